@@ -1,0 +1,147 @@
+#include "shell/juego.h"
+
+#include <allegro.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include "presentation/pantalla.h"
+#include "presentation/recursos.h"
+#include "rules/caida.h"
+#include "rules/estado.h"
+#include "shell/teclado.h"
+
+int periodo = 600;
+int MINIMA_VEL = 60;
+int periodoAumentoVelocidad = 12;
+int incrementoDeVelocidad = 18;
+
+std::atomic<bool> bajarPiezaPeriodo{false};
+std::atomic<bool> flagAumentarVelocidad{false};
+bool actualizado = false;
+std::atomic<bool> salirPrograma{false};
+
+// The library's threads raise these; a flag that needed a lock could stall them.
+static_assert(std::atomic<bool>::is_always_lock_free, "timer and window flags must be lock-free");
+
+// ---- Callbacks: each only raises its flag ----
+
+void salida() {
+    salirPrograma = true;
+}
+
+void pasoUnPeriodo() {
+    bajarPiezaPeriodo = true;
+}
+
+void aumentarVelocidad() {
+    flagAumentarVelocidad = true;
+}
+
+// ---- Start-up and shutdown ----
+
+[[noreturn]] void error(const char* mensaje) {
+    std::fprintf(stderr, "gravane: %s\n", mensaje);
+    allegro_message("%s", mensaje);
+    std::exit(-1);
+}
+
+namespace {
+
+// Without a display the library does not start, and any further call into it
+// would crash; the message box is not available either, so say it on stderr.
+void iniciarBiblioteca() {
+    if (allegro_init() != 0) {
+        std::fprintf(stderr, "gravane: unable to start the graphics library: %s\n",
+                     allegro_error[0] != '\0' ? allegro_error : "no display available");
+        std::exit(-1);
+    }
+}
+
+void iniciarModoGrafico() {
+    int profundidad = desktop_color_depth();
+    if (profundidad == 0) {
+        profundidad = 32;
+    }
+    set_color_depth(profundidad);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, wPantalla, hPantalla, 0, 0) != 0) {
+        error(allegro_error);
+    }
+}
+
+} // namespace
+
+void init() {
+    iniciarBiblioteca();
+    iniciarModoGrafico();
+    install_timer();
+    install_keyboard();
+    install_mouse();
+    incializarVariables();
+    set_close_button_callback(salida);
+    set_window_title("Orvel's Gravane Remake 1.0");
+    enable_hardware_cursor();
+    show_mouse(screen);
+    set_display_switch_mode(SWITCH_BACKGROUND);
+}
+
+void deinit() {
+    clear_keybuf();
+}
+
+// ---- The game loop ----
+
+void instalarTemporizadores() {
+    install_int(aumentarVelocidad, periodoAumentoVelocidad * 1000);
+    install_int(pasoUnPeriodo, periodo);
+}
+
+void prepararPartida() {
+    crearNuevaPiezaInicio();
+    crearNuevaPiezaDibujar();
+    reiniciarPosicion();
+    puntos = 0;
+    periodo = 600;
+    vaciarGrilla();
+    install_int(pasoUnPeriodo, periodo);
+}
+
+// A speed-up at the floor still re-arms the gravity timer, unchanged.
+void aplicarAumentoVelocidad() {
+    periodo -= incrementoDeVelocidad;
+    if (periodo < MINIMA_VEL) {
+        periodo = MINIMA_VEL;
+    }
+    install_int(pasoUnPeriodo, periodo);
+}
+
+// The flags are lowered after their work, so a tick arriving meanwhile is absorbed.
+void pasadaDelJuego() {
+    if (actualizado) {
+        actualizado = false;
+        dibujar();
+    }
+    teclas();
+    rest(7);
+    if (flagAumentarVelocidad) {
+        aplicarAumentoVelocidad();
+        flagAumentarVelocidad = false;
+    }
+    if (bajarPiezaPeriodo) {
+        bajarPieza();
+        bajarPiezaPeriodo = false;
+    }
+}
+
+// The lost and quit flags are tested only at the top of a pass.
+void jugarPartidas() {
+    while (!salirPrograma) {
+        prepararPartida();
+        while (!perdio && !salirPrograma) {
+            pasadaDelJuego();
+        }
+        if (!salirPrograma) {
+            mensajeFinJuego();
+        }
+        perdio = false;
+    }
+}

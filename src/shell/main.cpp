@@ -1,0 +1,17 @@
+// Entry of the game: start-up, the two timers, the games, shutdown.
+#include <allegro.h>
+#include <cstdlib>
+#include <ctime>
+
+#include "shell/juego.h"
+
+int main() {
+    init();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    install_int(pasoUnPeriodo, periodo);
+    install_int(aumentarVelocidad, periodoAumentoVelocidad * 1000);
+    jugarPartidas();
+    deinit();
+    return 0;
+}
+END_OF_MAIN()
