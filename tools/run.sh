@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine for the game and then plays it or tests it.
+#   tools/run.sh play   install what is missing, build, start the game
+#   tools/run.sh test   the same set-up plus the test tools, then every test
+set -euo pipefail
+
+raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+modo=${1:-play}
+
+paquetes_de() {
+    grep -v -e '^#' -e '^[[:space:]]*$' "$raiz/tools/$1"
+}
+
+# Installs the packages that dpkg does not report as installed, through sudo
+# when not root.
+instalar() {
+    local faltan=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
+    done
+    [ ${#faltan[@]} -eq 0 ] && return 0
+    local como=()
+    [ "$(id -u)" -eq 0 ] || como=(sudo)
+    echo "Installing: ${faltan[*]}"
+    "${como[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${como[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${faltan[@]}" </dev/null
+}
+
+compilar() {
+    cmake -S "$raiz" -B "$raiz/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$raiz/build" -j"$(nproc)"
+}
+
+case "$modo" in
+play)
+    mapfile -t lista < <(paquetes_de paquetes.txt)
+    instalar "${lista[@]}"
+    compilar -DGRAVANE_TESTS=OFF
+    # The game reads its fonts from the working directory.
+    cd "$raiz/assets"
+    exec "$raiz/build/gravane"
+    ;;
+test)
+    mapfile -t lista < <(paquetes_de paquetes.txt; paquetes_de paquetes-pruebas.txt)
+    instalar "${lista[@]}"
+    compilar -DGRAVANE_TESTS=ON
+    cd "$raiz/build"
+    ctest --output-on-failure -j"$(nproc)" --timeout 600
+    for extra in "$raiz"/tools/pruebas.d/*.sh; do
+        [ -e "$extra" ] || continue
+        echo "== $(basename "$extra")"
+        bash "$extra"
+    done
+    ;;
+*)
+    echo "usage: tools/run.sh play|test" >&2
+    exit 2
+    ;;
+esac
