@@ -1,0 +1,665 @@
+"""Drives the built game in a private X server, for tests that need a real window.
+
+Typical use:
+
+    with ventana.Display() as pantalla, ventana.Game(pantalla, binario, fuentes) as juego:
+        juego.wait_window()
+        juego.focus()
+        juego.key("Left")
+        foto = juego.screenshot()
+        board = foto.board()           # {(x, y): kind} of the visible cells
+        juego.close_button()
+        assert juego.wait_exit() == 0
+
+Display     a private Xvfb (display number chosen by the server through -displayfd,
+            so parallel tests never collide) with the key repeat at 250 ms / 30 Hz;
+            screenshot(), keys, pointer and WM_DELETE_WINDOW go through libX11 and
+            libXtst by ctypes, so no helper process is spawned per action.
+Game        the game process, run in a working folder holding copies of the fonts
+            (or a folder the caller prepared), with a stand-in xmessage first on
+            PATH that records its arguments and exits at once; optionally traced
+            with strace to see which files it opened.
+Shot        one screenshot in window coordinates: pixel(), count(), region(),
+            board(), next_piece(), save_png().
+wait_for    polls a condition with a generous limit instead of sleeping an exact time.
+
+Everything started here is stopped by close() (or the with statement), also
+when a test fails half-way.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+TITLE = "Orvel's Gravane Remake 1.0"
+WIDTH, HEIGHT = 680, 480
+
+# Colours of the game, (red, green, blue).
+FONDO = (200, 150, 80)
+SCORE = (100, 70, 70)
+TECLAS = (80, 90, 0)
+FONDO_FIN = (70, 95, 60)
+NEGRO = (0, 0, 0)
+TEXTO_FIN = (155, 150, 175)
+VACIA = (140, 70, 70)
+
+# Base colour of each catalogue entry's tile, which fills the centre of a block.
+PIECE_COLOURS = {
+    (220, 125, 30): "bar",
+    (195, 195, 60): "square",
+    (180, 40, 180): "T",
+    (40, 160, 40): "L",
+    (100, 20, 175): "J",
+    (190, 40, 40): "Z",
+    (60, 60, 190): "S",
+}
+
+# Playfield and panels, in window pixels.
+BOARD_X, BOARD_Y, CELL = 240, 40, 20
+COLUMNS, FIRST_ROW, LAST_ROW = 10, 2, 21
+NEXT_X, NEXT_Y = 510, 140
+
+DEFAULT_TIMEOUT = 25.0
+
+
+class TimeoutExpired(AssertionError):
+    """A waited-for condition did not come true in time."""
+
+
+def wait_for(condition, timeout=DEFAULT_TIMEOUT, interval=0.02, what="condition"):
+    """Calls condition() until it returns something true and returns that value.
+
+    Raises TimeoutExpired (an AssertionError, so unittest reports a failure)
+    after `timeout` seconds.
+    """
+    limit = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > limit:
+            raise TimeoutExpired("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+# ---------------------------------------------------------------- libX11 by ctypes
+
+_x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+_xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+
+_x11.XOpenDisplay.restype = ctypes.c_void_p
+_x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+_x11.XDefaultRootWindow.restype = ctypes.c_ulong
+_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_x11.XInternAtom.restype = ctypes.c_ulong
+_x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+_x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                            ctypes.c_void_p]
+_x11.XFlush.argtypes = [ctypes.c_void_p]
+_x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_x11.XGetImage.restype = ctypes.c_void_p
+_x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                           ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+_x11.XFree.argtypes = [ctypes.c_void_p]
+_x11.XStringToKeysym.restype = ctypes.c_ulong
+_x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+_x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+_x11.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                              ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_int,
+                              ctypes.c_int]
+_x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                       ctypes.c_int, ctypes.c_int,
+                                       ctypes.POINTER(ctypes.c_int),
+                                       ctypes.POINTER(ctypes.c_int),
+                                       ctypes.POINTER(ctypes.c_ulong)]
+_xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                    ctypes.c_ulong]
+
+
+class _XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, enough to read a ZPixmap.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
+                ("blue_mask", ctypes.c_ulong)]
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+# Without this, a request on a window that has just gone away (the game
+# exited) would make Xlib end the test process.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+    lambda d, e: 0)
+_x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+_x11.XSetErrorHandler(ctypes.cast(_ERROR_HANDLER, ctypes.c_void_p))
+
+_ZPIXMAP = 2
+_CLIENT_MESSAGE = 33
+_REVERT_TO_PARENT = 2
+
+
+# ---------------------------------------------------------------- screenshots
+
+class Shot:
+    """A screenshot, read in window coordinates (origin at the client area's top-left)."""
+
+    def __init__(self, data, stride, width, height, origin=(0, 0)):
+        self._data = data            # BGRX bytes of the captured area
+        self._stride = stride
+        self.width = width
+        self.height = height
+        self.origin = origin         # root position of window pixel (0, 0)
+
+    def pixel(self, x, y):
+        """(red, green, blue) of window pixel (x, y)."""
+        ox, oy = self.origin
+        i = (y + oy) * self._stride + (x + ox) * 4
+        b, g, r = self._data[i], self._data[i + 1], self._data[i + 2]
+        return (r, g, b)
+
+    def region(self, x0, y0, x1, y1):
+        """The raw pixels of the rectangle from (x0, y0) to (x1, y1), corners
+        included, as bytes: equal regions compare equal."""
+        ox, oy = self.origin
+        rows = []
+        for y in range(y0 + oy, y1 + oy + 1):
+            start = y * self._stride + (x0 + ox) * 4
+            rows.append(self._data[start:start + (x1 - x0 + 1) * 4])
+        return b"".join(rows)
+
+    def pixels(self, x0, y0, x1, y1):
+        """Every (x, y, colour) of the rectangle, corners included."""
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                yield x, y, self.pixel(x, y)
+
+    def count(self, colour, x0, y0, x1, y1):
+        """How many pixels of the rectangle have exactly this colour."""
+        return sum(1 for _, _, c in self.pixels(x0, y0, x1, y1) if c == colour)
+
+    def window(self):
+        """The whole client area as bytes, for comparing two frames."""
+        return self.region(0, 0, WIDTH - 1, HEIGHT - 1)
+
+    def cell_colour(self, x, y):
+        """Colour at the centre of grid cell (x, y), y from 2 to 21."""
+        return self.pixel(BOARD_X + CELL * x + CELL // 2, BOARD_Y + CELL * (y - 2) + CELL // 2)
+
+    def board(self):
+        """{(x, y): kind} of every visible grid cell showing a block. Raises
+        AssertionError on a cell that is neither empty nor a known tile."""
+        found = {}
+        for x in range(COLUMNS):
+            for y in range(FIRST_ROW, LAST_ROW + 1):
+                c = self.cell_colour(x, y)
+                if c == VACIA:
+                    continue
+                if c not in PIECE_COLOURS:
+                    raise AssertionError("cell (%d, %d) shows colour %s" % (x, y, c))
+                found[(x, y)] = PIECE_COLOURS[c]
+        return found
+
+    def next_piece(self):
+        """(kind, frozenset of box cells (i, j)) shown in the next-piece panel;
+        kind is None if the panel shows no block or blocks of several kinds."""
+        kinds, cells = set(), set()
+        for i in range(4):
+            for j in range(4):
+                c = self.pixel(NEXT_X + CELL * i + CELL // 2, NEXT_Y + CELL * j + CELL // 2)
+                if c in PIECE_COLOURS:
+                    kinds.add(PIECE_COLOURS[c])
+                    cells.add((i, j))
+        return (kinds.pop() if len(kinds) == 1 else None, frozenset(cells))
+
+    def save_png(self, path, x0=0, y0=0, x1=WIDTH - 1, y1=HEIGHT - 1):
+        """Writes the rectangle (default the client area) as an RGB PNG file."""
+        raw = bytearray()
+        for y in range(y0, y1 + 1):
+            raw.append(0)
+            for x in range(x0, x1 + 1):
+                raw.extend(self.pixel(x, y))
+
+        def chunk(kind, body):
+            c = struct.pack(">I", len(body)) + kind + body
+            return c + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+        header = struct.pack(">IIBBBBB", x1 - x0 + 1, y1 - y0 + 1, 8, 2, 0, 0, 0)
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                    chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
+
+
+def normalise(cells):
+    """Cells moved so that the lowest row is 0 and the leftmost column is 0
+    (rows counted upwards): compares shapes wherever they stand."""
+    if not cells:
+        return frozenset()
+    left = min(x for x, _ in cells)
+    bottom = max(y for _, y in cells)
+    return frozenset((x - left, bottom - y) for x, y in cells)
+
+
+def turned_clockwise(cells):
+    """The normalised shape after a quarter turn clockwise on screen."""
+    shape = normalise(cells)
+    # With rows counted upwards, clockwise sends (x, up) to (up, -x).
+    return normalise({(up, x) for x, up in shape})
+
+
+# ---------------------------------------------------------------- the X server
+
+class Display:
+    """A private Xvfb of 1024 x 768 x 24 with the key repeat at 250 ms, 30 Hz."""
+
+    def __init__(self, width=1024, height=768, start_timeout=DEFAULT_TIMEOUT):
+        self.proc = None
+        self._dpy = None
+        self.size = (width, height)
+        leer, escribir = os.pipe()
+        try:
+            self.proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(escribir), "-screen", "0",
+                 "%dx%dx24" % (width, height), "-noreset", "-nolisten", "tcp"],
+                pass_fds=(escribir,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                start_new_session=True)
+            os.close(escribir)
+            escribir = None
+            numero = b""
+            limit = time.monotonic() + start_timeout
+            while not numero.endswith(b"\n"):
+                if time.monotonic() > limit or self.proc.poll() is not None:
+                    raise RuntimeError("Xvfb did not start")
+                if not select.select([leer], [], [], 0.5)[0]:
+                    continue
+                trozo = os.read(leer, 16)
+                if not trozo:
+                    raise RuntimeError("Xvfb closed its display pipe")
+                numero += trozo
+            self.name = ":" + numero.decode().strip()
+            self.env = dict(os.environ, DISPLAY=self.name)
+            subprocess.run(["xset", "r", "rate", "250", "30"], env=self.env, check=True,
+                           timeout=start_timeout)
+            self._dpy = _x11.XOpenDisplay(self.name.encode())
+            if not self._dpy:
+                raise RuntimeError("cannot connect to " + self.name)
+            self.root = _x11.XDefaultRootWindow(self._dpy)
+        except BaseException:
+            if escribir is not None:
+                os.close(escribir)
+            os.close(leer)
+            self.close()
+            raise
+        os.close(leer)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        """Closes the connection and stops the server."""
+        if self._dpy:
+            _x11.XCloseDisplay(self._dpy)
+            self._dpy = None
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+    def screenshot(self, origin=(0, 0)):
+        """The whole root window, read with XGetImage, as a Shot whose pixel
+        (0, 0) is root pixel `origin`."""
+        image_p = _x11.XGetImage(self._dpy, self.root, 0, 0, self.size[0], self.size[1], 0xFFFFFFFF, _ZPIXMAP)
+        if not image_p:
+            raise RuntimeError("XGetImage failed")
+        image = _XImage.from_address(image_p)
+        try:
+            if image.bits_per_pixel != 32 or image.red_mask != 0xFF0000:
+                raise RuntimeError("unexpected pixel layout")
+            data = ctypes.string_at(image.data, image.bytes_per_line * image.height)
+            shot = Shot(data, image.bytes_per_line, image.width, image.height, origin)
+        finally:
+            _x11.XFree(image.data)
+            _x11.XFree(image_p)
+        return shot
+
+    def key_event(self, name, down):
+        """Presses (down true) or releases a key by its X keysym name ("Left", "p",
+        "Return", "Escape", "space"...), through the XTEST extension."""
+        keysym = _x11.XStringToKeysym(name.encode())
+        code = _x11.XKeysymToKeycode(self._dpy, keysym)
+        if not code:
+            raise ValueError("no key for " + name)
+        _xtst.XTestFakeKeyEvent(self._dpy, code, 1 if down else 0, 0)
+        _x11.XSync(self._dpy, 0)
+
+    def key(self, name, hold_ms=50):
+        """Key down, a wait of hold_ms (at least 30, so the game's poll sees it), key up."""
+        self.key_event(name, True)
+        try:
+            time.sleep(max(hold_ms, 30) / 1000.0)
+        finally:
+            self.key_event(name, False)
+
+    def focus(self, window, pointer=(WIDTH - 4, HEIGHT - 4)):
+        """Gives the window the keyboard focus and parks the pointer over it
+        (window coordinates), away from everything the tests look at."""
+        _x11.XWarpPointer(self._dpy, 0, window, 0, 0, 0, 0, pointer[0], pointer[1])
+        _x11.XSetInputFocus(self._dpy, window, _REVERT_TO_PARENT, 0)
+        _x11.XSync(self._dpy, 0)
+
+    def origin_of(self, window):
+        """Root position of the window's client area."""
+        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        _x11.XTranslateCoordinates(self._dpy, window, self.root, 0, 0, ctypes.byref(x),
+                                   ctypes.byref(y), ctypes.byref(child))
+        return (x.value, y.value)
+
+    def close_button(self, window):
+        """Sends the window a WM_DELETE_WINDOW client message, as a window
+        manager does when its close button is pressed."""
+        ev = _XEvent()
+        ev.xclient.type = _CLIENT_MESSAGE
+        ev.xclient.send_event = 1
+        ev.xclient.window = window
+        ev.xclient.message_type = _x11.XInternAtom(self._dpy, b"WM_PROTOCOLS", 0)
+        ev.xclient.format = 32
+        ev.xclient.l[0] = _x11.XInternAtom(self._dpy, b"WM_DELETE_WINDOW", 0)
+        ev.xclient.l[1] = 0
+        _x11.XSendEvent(self._dpy, window, 0, 0, ctypes.byref(ev))
+        _x11.XSync(self._dpy, 0)
+
+
+# ---------------------------------------------------------------- the game
+
+_XMESSAGE = """#!/bin/sh
+# Stand-in for the message box: records its arguments, one per line, and
+# returns at once as if OK had been clicked.
+{
+  for a in "$@"; do printf '%s\\n' "$a"; done
+  printf '\\036\\n'
+} >> "$GRAVANE_XMESSAGE_LOG"
+exit 0
+"""
+
+FONT_FILES = ("fuente.pcx", "fuente2.pcx")
+
+
+class Game:
+    """The game binary running on a Display.
+
+    fonts:   a folder whose fuente.pcx and fuente2.pcx are copied into a fresh
+             temporary working folder (removed by close()); or None with
+    workdir: a working folder prepared by the caller, used as it is.
+    display: a Display, or None to start the game with DISPLAY unset.
+    strace:  run under `strace -f -e trace=open,openat` (see opened_files()).
+    """
+
+    def __init__(self, display, binary, fonts=None, workdir=None, strace=False,
+                 extra_env=None):
+        self.display = display
+        self.window = None
+        self.origin = (0, 0)
+        self._temp = tempfile.mkdtemp(prefix="gravane-ventana-")
+        try:
+            if workdir is None:
+                workdir = os.path.join(self._temp, "juego")
+                os.mkdir(workdir)
+                if fonts is not None:
+                    for nombre in FONT_FILES:
+                        shutil.copy(os.path.join(fonts, nombre), workdir)
+            self.workdir = workdir
+            bindir = os.path.join(self._temp, "bin")
+            os.mkdir(bindir)
+            stand_in = os.path.join(bindir, "xmessage")
+            with open(stand_in, "w") as f:
+                f.write(_XMESSAGE)
+            os.chmod(stand_in, 0o755)
+            self._xmessage_log = os.path.join(self._temp, "xmessage.log")
+            self._strace_log = os.path.join(self._temp, "strace.log") if strace else None
+            env = dict(display.env) if display is not None else dict(os.environ)
+            if display is None:
+                env.pop("DISPLAY", None)
+            env["PATH"] = bindir + os.pathsep + env.get("PATH", "/usr/bin:/bin")
+            env["GRAVANE_XMESSAGE_LOG"] = self._xmessage_log
+            env.update(extra_env or {})
+            command = [os.path.abspath(binary)]
+            if strace:
+                command = ["strace", "-f", "-qq", "-e", "trace=open,openat",
+                           "-o", self._strace_log] + command
+            self._stdout = open(os.path.join(self._temp, "stdout"), "wb")
+            self._stderr = open(os.path.join(self._temp, "stderr"), "wb")
+            self.proc = subprocess.Popen(command, cwd=workdir, env=env,
+                                         stdin=subprocess.DEVNULL, stdout=self._stdout,
+                                         stderr=self._stderr, start_new_session=True)
+        except BaseException:
+            self.proc = None
+            self.close()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # -- the window
+
+    def wait_window(self, timeout=DEFAULT_TIMEOUT):
+        """Waits until a window titled exactly TITLE exists and returns its id."""
+        def buscar():
+            if self.proc.poll() is not None:
+                raise AssertionError("the game ended (status %d) before its window showed:\n%s"
+                                     % (self.proc.returncode, self.stderr()))
+            r = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(TITLE) + "$"],
+                               env=self.display.env, capture_output=True, text=True)
+            ids = r.stdout.split()
+            return int(ids[0]) if ids else None
+        self.window = wait_for(buscar, timeout, interval=0.1, what="the game's window")
+        self.origin = self.display.origin_of(self.window)
+        return self.window
+
+    def focus(self):
+        """Keyboard focus to the game's window."""
+        self.display.focus(self.window)
+
+    def title(self):
+        """The window's WM_NAME, as xprop reports it."""
+        r = subprocess.run(["xprop", "-id", str(self.window), "WM_NAME"], env=self.display.env,
+                           capture_output=True, text=True, check=True)
+        m = re.search(r'= "(.*)"\s*$', r.stdout)
+        return m.group(1).replace('\\"', '"') if m else None
+
+    def geometry(self):
+        """(width, height) of the window's client area, from xwininfo."""
+        r = subprocess.run(["xwininfo", "-id", str(self.window)], env=self.display.env,
+                           capture_output=True, text=True, check=True)
+        w = int(re.search(r"Width:\s*(\d+)", r.stdout).group(1))
+        h = int(re.search(r"Height:\s*(\d+)", r.stdout).group(1))
+        return (w, h)
+
+    def screenshot(self):
+        """The screen now, in window coordinates."""
+        return self.display.screenshot(self.origin)
+
+    def wait_screen(self, condition, timeout=DEFAULT_TIMEOUT, what="the screen"):
+        """Takes screenshots until condition(shot) is true; returns that shot."""
+        def probar():
+            if self.proc.poll() is not None:
+                raise AssertionError("the game ended (status %d) while waiting for %s"
+                                     % (self.proc.returncode, what))
+            shot = self.screenshot()
+            return shot if condition(shot) else None
+        return wait_for(probar, timeout, what=what)
+
+    # -- input
+
+    def key(self, name, hold_ms=50):
+        """One key press: down, hold_ms (at least 30) milliseconds, up."""
+        self.display.key(name, hold_ms)
+
+    def key_down(self, name):
+        self.display.key_event(name, True)
+
+    def key_up(self, name):
+        self.display.key_event(name, False)
+
+    def hold(self, name, ms):
+        """Holds a key for ms milliseconds, so the key repeat acts."""
+        self.display.key(name, ms)
+
+    def close_button(self):
+        """The window's close button (WM_DELETE_WINDOW)."""
+        self.display.close_button(self.window)
+
+    # -- the process
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        """Waits for the process to end and returns its status: 0 to 255 for an
+        exit (exit(-1) shows as 255), minus the signal number for a signal.
+        Raises TimeoutExpired if it is still running after `timeout` seconds."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise TimeoutExpired("the game still runs after %.0f s" % timeout)
+
+    def stderr(self):
+        """What the game wrote on standard error so far."""
+        self._stderr.flush()
+        with open(self._stderr.name, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def messages(self):
+        """Every call of the stand-in xmessage, as a list of argument lists."""
+        try:
+            with open(self._xmessage_log) as f:
+                texto = f.read()
+        except FileNotFoundError:
+            return []
+        return [[a for a in bloque.split("\n") if a] for bloque in texto.split("\036\n")
+                if bloque.strip()]
+
+    def opened_files(self):
+        """Names passed to open/openat while tracing, in order (strace=True only)."""
+        with open(self._strace_log) as f:
+            return re.findall(r'open(?:at)?\([^"]*"((?:[^"\\]|\\.)*)"', f.read())
+
+    def close(self):
+        """Kills the game if it still runs and removes the temporary folder."""
+        if getattr(self, "proc", None) is not None and self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.proc.wait()
+        for f in (getattr(self, "_stdout", None), getattr(self, "_stderr", None)):
+            if f is not None:
+                f.close()
+        shutil.rmtree(self._temp, ignore_errors=True)
+
+
+# ---------------------------------------------------------------- pieces
+
+# Box cells (column, row) of each catalogue entry, as it enters and as the
+# next-piece panel shows it: every shape sits in the bottom-left of its box.
+CATALOGUE = {
+    "bar": frozenset({(0, 0), (0, 1), (0, 2), (0, 3)}),
+    "square": frozenset({(0, 2), (0, 3), (1, 2), (1, 3)}),
+    "T": frozenset({(0, 3), (1, 2), (1, 3), (2, 3)}),
+    "L": frozenset({(0, 1), (0, 2), (0, 3), (1, 3)}),
+    "J": frozenset({(1, 1), (1, 2), (1, 3), (0, 3)}),
+    "Z": frozenset({(0, 2), (1, 2), (1, 3), (2, 3)}),
+    "S": frozenset({(1, 2), (2, 2), (0, 3), (1, 3)}),
+}
+
+ENTRY_COLUMN = 4
+
+
+def entry_cells(kind):
+    """The visible cells of a piece of this kind standing at its entry position."""
+    return {(ENTRY_COLUMN + i, j): kind for i, j in CATALOGUE[kind] if j >= FIRST_ROW}
+
+
+# ---------------------------------------------------------------- unittest glue
+
+
+class GameTestCase(unittest.TestCase):
+    """One Display per test class, one game per test.
+
+    The command line gives the game binary and the folder of the fonts; run
+    the module with ventana.main()."""
+
+    binary = None
+    fonts = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def start_game(self, focus=True, first_frame=True, **kwargs):
+        """Starts the game, waits for its window (and, by default, for its first
+        frame: the playfield frame drawn) and gives it the focus. The game is
+        stopped when the test ends, whatever happens."""
+        game = Game(self.display, self.binary, kwargs.pop("fonts", self.fonts), **kwargs)
+        self.addCleanup(game.close)
+        game.wait_window()
+        if focus:
+            game.focus()
+        if first_frame:
+            game.wait_screen(lambda s: s.pixel(BOARD_X - 1, BOARD_Y - 1) == NEGRO and s.board(),
+                             what="the first frame")
+        return game
+
+    def start_bare(self, **kwargs):
+        """Starts the game without waiting for anything (for start-up failures)."""
+        game = Game(kwargs.pop("display", self.display), self.binary,
+                    kwargs.pop("fonts", self.fonts), **kwargs)
+        self.addCleanup(game.close)
+        return game
+
+
+def main():
+    """unittest.main() for a test module run as: script GAME_BINARY FONTS_FOLDER [unittest args]."""
+    if len(sys.argv) < 3:
+        sys.exit("usage: %s GAME_BINARY FONTS_FOLDER [unittest options]" % sys.argv[0])
+    GameTestCase.binary = os.path.abspath(sys.argv[1])
+    GameTestCase.fonts = os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
