@@ -66,12 +66,10 @@ set(CPACK_PACKAGE_VENDOR "Orvel's Gravane developers")
 set(CPACK_PACKAGE_CONTACT "Orvel's Gravane developers <gravane@example.org>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "falling-block puzzle game for the desktop")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Orvel's Gravane Remake 1.0 is a single-player puzzle game in a 680x480 window.\n"
-    "Pieces of four blocks, in seven shapes, fall into a playfield ten cells\n"
-    "wide and twenty high; fill whole rows to remove them. The fall speeds up\n"
-    "every twelve seconds, and the game ends when a new piece has no room.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION "Orvel's Gravane Remake 1.0 is a single-player puzzle game in a 680x480\n\
+window. Pieces of four blocks, in seven shapes, fall into a playfield ten\n\
+cells wide and twenty high. Whole rows are removed, the fall speeds up every\n\
+twelve seconds, and the game ends when a new piece has no room to enter.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,0 +1,36 @@
+# Installs the build tree into a fresh prefix and checks that exactly the
+# expected files are there. Run with -DCONSTRUCCION=build-folder -DPREFIJO=...
+file(REMOVE_RECURSE ${PREFIJO})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${CONSTRUCCION} --prefix ${PREFIJO}
+                RESULT_VARIABLE resultado OUTPUT_QUIET)
+if(NOT resultado EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${resultado}")
+endif()
+
+set(esperados
+  bin/gravane
+  libexec/gravane/gravane
+  share/applications/gravane.desktop
+  share/gravane/LICENCIA-FUENTES.txt
+  share/gravane/fuente.pcx
+  share/gravane/fuente2.pcx
+  share/icons/hicolor/48x48/apps/gravane.png
+  share/icons/hicolor/64x64/apps/gravane.png
+  share/man/man6/gravane.6)
+file(GLOB_RECURSE hallados RELATIVE ${PREFIJO} ${PREFIJO}/*)
+list(SORT hallados)
+if(NOT hallados STREQUAL esperados)
+  message(FATAL_ERROR "installed files:\n  ${hallados}\nexpected:\n  ${esperados}")
+endif()
+
+# The fonts installed are the committed ones.
+foreach(nombre fuente.pcx fuente2.pcx)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${PREFIJO}/share/gravane/${nombre}
+                          ${CMAKE_CURRENT_LIST_DIR}/../../assets/${nombre}
+                  RESULT_VARIABLE distintos)
+  if(NOT distintos EQUAL 0)
+    message(FATAL_ERROR "installed ${nombre} differs from assets/${nombre}")
+  endif()
+endforeach()
+
+message(STATUS "the install tree under ${PREFIJO} is complete")
