@@ -1,0 +1,399 @@
+#!/usr/bin/env python3
+"""Measures the game against its floor programs on one private X server.
+
+Every figure is taken in the same run, the game and its floor one after the
+other, a few times each, and the medians are compared:
+  play      processor time per second of play (utime + stime of all threads)
+  waiting   the same while paused and on the game-over screen
+  memory    peak resident memory (VmHWM)
+  start-up  from exec to the first frame on screen
+plus the frame micro-benchmarks and the no-allocation check.
+
+With --humo it only checks that both floors start and end by themselves.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+FONDO = (200, 150, 80)          # the game's background colour
+PIXEL_FONDO = (10, 10)          # outside every panel of the game
+CUADRO_FIN = (300, 250)         # inside the game-over box
+COLOR_CUADRO_FIN = (70, 95, 60)
+TABLERO = (240, 40, 200, 400)   # the playfield on screen
+TECLAS_JUEGO = ["Left", "Right", "Up", "Left", "Right", "space"]
+
+
+class Entorno:
+    """A private Xvfb, a stand-in xmessage and a folder with the fonts."""
+
+    def __init__(self, binarios, assets):
+        self.binarios = binarios
+        self.carpeta = tempfile.mkdtemp(prefix="gravane-bench-")
+        if assets:
+            for nombre in os.listdir(assets):
+                if nombre.endswith(".pcx"):
+                    shutil.copy(os.path.join(assets, nombre), self.carpeta)
+        bin_falso = os.path.join(self.carpeta, "bin")
+        os.mkdir(bin_falso)
+        xmessage = os.path.join(bin_falso, "xmessage")
+        with open(xmessage, "w") as f:
+            f.write('#!/bin/sh\necho "$@" >> "%s/mensajes.txt"\n' % self.carpeta)
+        os.chmod(xmessage, 0o755)
+        self.xvfb, pantalla = self._iniciar_xvfb()
+        self.env = dict(os.environ, DISPLAY=pantalla,
+                        PATH=bin_falso + os.pathsep + os.environ.get("PATH", ""))
+        subprocess.run(["xset", "r", "rate", "250", "30"], env=self.env, check=False)
+        # Keys go to the window under the pointer when there is no window manager.
+        subprocess.run(["xdotool", "mousemove", "340", "240"], env=self.env, check=False)
+
+    def _iniciar_xvfb(self):
+        leer, escribir = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(escribir), "-screen", "0", "1024x768x24",
+             "-noreset", "-br", "-nolisten", "tcp"],
+            pass_fds=(escribir,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(escribir)
+        datos = b""
+        fin = time.monotonic() + 30
+        while not datos.endswith(b"\n") and time.monotonic() < fin:
+            listos, _, _ = select.select([leer], [], [], 1)
+            if listos:
+                trozo = os.read(leer, 64)
+                if not trozo:
+                    break
+                datos += trozo
+        os.close(leer)
+        if not datos.strip():
+            xvfb.kill()
+            sys.exit("Xvfb did not start")
+        return xvfb, ":" + datos.decode().strip()
+
+    def cerrar(self):
+        self.xvfb.terminate()
+        try:
+            self.xvfb.wait(10)
+        except subprocess.TimeoutExpired:
+            self.xvfb.kill()
+        shutil.rmtree(self.carpeta, ignore_errors=True)
+
+    def lanzar(self, programa, *args):
+        salida = open(os.path.join(self.carpeta, "salida.txt"), "ab")
+        return subprocess.Popen([programa, *args], cwd=self.carpeta, env=self.env,
+                                stdout=salida, stderr=salida)
+
+    def sondeo(self, *args, limite=None):
+        return subprocess.run([os.path.join(self.binarios, "sondeo"), *map(str, args)],
+                              env=self.env, cwd=self.carpeta, capture_output=True, text=True,
+                              timeout=limite)
+
+    def esperar_pixel(self, punto, color, segundos):
+        r = self.sondeo("esperar", *punto, *color, segundos, limite=segundos + 10)
+        return r.returncode == 0
+
+    def suma(self, rect):
+        return self.sondeo("suma", *rect).stdout.strip()
+
+    def tecla(self, nombre, segundos=0.05):
+        subprocess.run(["xdotool", "keydown", nombre], env=self.env, check=False)
+        time.sleep(segundos)
+        subprocess.run(["xdotool", "keyup", nombre], env=self.env, check=False)
+
+    def mantener(self, nombre, abajo):
+        subprocess.run(["xdotool", "keydown" if abajo else "keyup", nombre], env=self.env,
+                       check=False)
+
+
+def terminar(proceso):
+    if proceso.poll() is None:
+        proceso.terminate()
+        try:
+            proceso.wait(5)
+        except subprocess.TimeoutExpired:
+            proceso.kill()
+            proceso.wait()
+
+
+def tiempo_cpu(pid):
+    """utime + stime of the whole process, all its threads, in seconds."""
+    with open("/proc/%d/stat" % pid) as f:
+        campos = f.read().rsplit(")", 1)[1].split()
+    return (int(campos[11]) + int(campos[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def vm_hwm_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for linea in f:
+            if linea.startswith("VmHWM:"):
+                return int(linea.split()[1])
+    return 0
+
+
+def ventana(proceso, segundos, con_teclas=None):
+    """Processor seconds per wall second over the next `segundos`."""
+    c0, t0 = tiempo_cpu(proceso.pid), time.monotonic()
+    n = 0
+    while time.monotonic() - t0 < segundos:
+        if con_teclas is not None:
+            con_teclas.tecla(TECLAS_JUEGO[n % len(TECLAS_JUEGO)])
+            n += 1
+            time.sleep(0.65)
+        else:
+            time.sleep(min(0.5, max(0.0, segundos - (time.monotonic() - t0))))
+        if proceso.poll() is not None:
+            raise RuntimeError("the program ended during the measurement")
+    c1, t1 = tiempo_cpu(proceso.pid), time.monotonic()
+    return (c1 - c0) / (t1 - t0)
+
+
+def juego_jugando(ent, juego, segundos):
+    p = ent.lanzar(juego)
+    try:
+        if not ent.esperar_pixel(PIXEL_FONDO, FONDO, 30):
+            raise RuntimeError("the game showed no frame")
+        time.sleep(1)
+        cpu = ventana(p, segundos, con_teclas=ent)
+        return cpu, vm_hwm_kb(p.pid)
+    finally:
+        terminar(p)
+
+
+def piso_jugando(ent, segundos):
+    p = ent.lanzar(os.path.join(ent.binarios, "piso_juego"))
+    try:
+        if not ent.esperar_pixel(PIXEL_FONDO, FONDO, 30):
+            raise RuntimeError("the play floor showed no frame")
+        time.sleep(1)
+        cpu = ventana(p, segundos, con_teclas=ent)
+        return cpu, vm_hwm_kb(p.pid)
+    finally:
+        terminar(p)
+
+
+def juego_esperando(ent, juego, segundos):
+    """(paused, game over) processor seconds per second, in one run of the game."""
+    p = ent.lanzar(juego)
+    try:
+        if not ent.esperar_pixel(PIXEL_FONDO, FONDO, 30):
+            raise RuntimeError("the game showed no frame")
+        time.sleep(1)
+        ent.tecla("p")
+        time.sleep(1)
+        antes = ent.suma(TABLERO)
+        time.sleep(1.5)
+        if ent.suma(TABLERO) != antes:
+            raise RuntimeError("the playfield still moves after P")
+        pausa = ventana(p, segundos)
+        ent.tecla("p")
+        ent.mantener("Down", True)
+        try:
+            if not ent.esperar_pixel(CUADRO_FIN, COLOR_CUADRO_FIN, 120):
+                raise RuntimeError("no game-over box while holding Down")
+        finally:
+            ent.mantener("Down", False)
+        time.sleep(1)
+        fin = ventana(p, segundos)
+        return pausa, fin
+    finally:
+        terminar(p)
+
+
+def piso_esperando(ent, segundos):
+    p = ent.lanzar(os.path.join(ent.binarios, "piso_espera"))
+    try:
+        time.sleep(2)
+        return ventana(p, segundos)
+    finally:
+        terminar(p)
+
+
+def arranque(ent, *programa):
+    r = ent.sondeo("arranque", *PIXEL_FONDO, *FONDO, 30, "--", *programa, limite=60)
+    if r.returncode != 0:
+        raise RuntimeError("start-up not seen: " + r.stderr.strip())
+    return float(r.stdout.strip())
+
+
+def micro(binarios):
+    programa = os.path.join(binarios, "costes_cuadro")
+    if not os.path.exists(programa):
+        return {}
+    r = subprocess.run([programa, "--benchmark_format=json", "--benchmark_repetitions=5",
+                        "--benchmark_report_aggregates_only=true",
+                        "--benchmark_min_time=0.2"],
+                       capture_output=True, text=True, check=True)
+    datos = json.loads(r.stdout)
+    return {b["run_name"]: b["cpu_time"] for b in datos["benchmarks"]
+            if b.get("aggregate_name") == "median"}
+
+
+def sin_asignaciones(binarios):
+    r = subprocess.run([os.path.join(binarios, "sin_asignaciones")], capture_output=True,
+                       text=True)
+    ultima = [l for l in r.stdout.splitlines() if l.startswith("allocations in the next")]
+    return r.returncode == 0, (ultima[0] if ultima else r.stdout.strip()[-200:])
+
+
+def maquina():
+    modelo = "?"
+    with open("/proc/cpuinfo") as f:
+        for linea in f:
+            if linea.startswith("model name"):
+                modelo = linea.split(":", 1)[1].strip()
+                break
+    return "%d processors (nproc), %s, kernel %s" % (len(os.sched_getaffinity(0)), modelo,
+                                                      platform.release())
+
+
+def mediana(valores):
+    return statistics.median(valores)
+
+
+def tabla(r, reps):
+    def cumple(ok):
+        return "met" if ok else "**missed**"
+
+    filas = []
+    juego, piso = mediana(r["jugar"]), mediana(r["piso_jugar"])
+    filas.append(("Play: CPU per second of play", "%.2f %%" % (100 * juego),
+                  "%.2f %%" % (100 * piso), "%.2f ×" % (juego / piso),
+                  "≤ 1.15 ×", cumple(juego <= 1.15 * piso)))
+    piso_e = mediana(r["piso_espera"])
+    for clave, nombre in (("pausa", "Waiting: paused"), ("fin", "Waiting: game-over box")):
+        v = mediana(r[clave])
+        filas.append((nombre + ", CPU per second", "%.3f %%" % (100 * v),
+                      "%.3f %%" % (100 * piso_e), "%.2f ×" % (v / piso_e), "≤ 1.15 ×",
+                      cumple(v <= 1.15 * piso_e)))
+    mj, mp = mediana(r["mem"]), mediana(r["piso_mem"])
+    filas.append(("Memory: peak resident (VmHWM)", "%.1f MB" % (mj / 1024),
+                  "%.1f MB" % (mp / 1024), "+%.1f MB" % ((mj - mp) / 1024), "≤ +6 MB",
+                  cumple(mj - mp <= 6 * 1024)))
+    aj, ap = mediana(r["arranque"]), mediana(r["piso_arranque"])
+    filas.append(("Start-up: exec to first frame", "%.1f ms" % aj, "%.1f ms" % ap,
+                  "%+.1f ms" % (aj - ap), "≤ +50 ms", cumple(aj - ap <= 50)))
+    lineas = ["| Figure | Game | Floor | Game vs floor | Goal | |",
+              "|---|---|---|---|---|---|"]
+    lineas += ["| " + " | ".join(f) + " |" for f in filas]
+    lineas.append("")
+    lineas.append("Medians of %d runs each (start-up: %d); CPU is utime + stime of all threads "
+                  "over the measured window." % (reps, len(r["arranque"])))
+    lineas.append("Every run: play %s, waiting %s" % (
+        ", ".join("%.2f/%.2f %%" % (100 * a, 100 * b)
+                  for a, b in zip(r["jugar"], r["piso_jugar"])),
+        ", ".join("%.3f/%.3f/%.3f %%" % (100 * a, 100 * b, 100 * c)
+                  for a, b, c in zip(r["pausa"], r["fin"], r["piso_espera"]))) +
+        " (game/floor; paused/game-over/floor); start-up game %s ms, floor %s ms." % (
+        ", ".join("%.0f" % v for v in r["arranque"]),
+        ", ".join("%.0f" % v for v in r["piso_arranque"])))
+    if r["micro"]:
+        lineas += ["", "| Inside a frame (memory screen, median CPU time) | Time |",
+                   "|---|---|"]
+        for nombre, ns in r["micro"].items():
+            lineas.append("| `%s` | %s |" % (nombre.replace("BM_", ""),
+                                           "%.2f µs" % (ns / 1000) if ns >= 1000
+                                           else "%.0f ns" % ns))
+    ok, texto = r["asignaciones"]
+    lineas += ["", "Heap allocations during play: %s (%s)." % (
+        "none" if ok else "**found**", texto)]
+    return "\n".join(lineas)
+
+
+def escribir_documento(ruta, texto):
+    inicio, fin = "<!-- latest table: written by bench/run.sh -->", "<!-- end of table -->"
+    bloque = "%s\n%s\n%s" % (inicio, texto, fin)
+    if os.path.exists(ruta):
+        with open(ruta) as f:
+            viejo = f.read()
+        if inicio in viejo and fin in viejo:
+            antes, resto = viejo.split(inicio, 1)
+            nuevo = antes + bloque + resto.split(fin, 1)[1]
+        else:
+            nuevo = viejo.rstrip() + "\n\n" + bloque + "\n"
+    else:
+        nuevo = "# Performance\n\n" + bloque + "\n"
+    with open(ruta, "w") as f:
+        f.write(nuevo)
+
+
+def humo(binarios):
+    ent = Entorno(binarios, None)
+    try:
+        for piso in ("piso_juego", "piso_espera"):
+            p = ent.lanzar(os.path.join(binarios, piso), "30")
+            try:
+                codigo = p.wait(60)
+            except subprocess.TimeoutExpired:
+                terminar(p)
+                print("%s did not end by itself" % piso)
+                return 1
+            if codigo != 0:
+                print("%s ended with status %d" % (piso, codigo))
+                return 1
+            print("%s started and ended" % piso)
+        return 0
+    finally:
+        ent.cerrar()
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--binarios", required=True, help="folder with the bench programs")
+    ap.add_argument("--juego", help="the game's executable")
+    ap.add_argument("--assets", help="folder with the font images")
+    ap.add_argument("--segundos", type=float, default=20, help="measured seconds of play")
+    ap.add_argument("--espera", type=float, default=10, help="measured seconds of each wait")
+    ap.add_argument("--repeticiones", type=int, default=3)
+    ap.add_argument("--arranques", type=int, default=11, help="start-ups timed of each")
+    ap.add_argument("--documento", help="markdown file that receives the table")
+    ap.add_argument("--humo", action="store_true", help="only start and end the floors")
+    a = ap.parse_args()
+    a.binarios = os.path.abspath(a.binarios)
+    if a.humo:
+        return humo(a.binarios)
+    juego = os.path.abspath(a.juego)
+    ent = Entorno(a.binarios, a.assets)
+    r = {k: [] for k in ("jugar", "piso_jugar", "mem", "piso_mem", "pausa", "fin",
+                         "piso_espera", "arranque", "piso_arranque")}
+    try:
+        for n in range(a.repeticiones):
+            print("run %d of %d: play" % (n + 1, a.repeticiones), flush=True)
+            cpu, mem = piso_jugando(ent, a.segundos)
+            r["piso_jugar"].append(cpu)
+            r["piso_mem"].append(mem)
+            cpu, mem = juego_jugando(ent, juego, a.segundos)
+            r["jugar"].append(cpu)
+            r["mem"].append(mem)
+            print("run %d of %d: waiting" % (n + 1, a.repeticiones), flush=True)
+            r["piso_espera"].append(piso_esperando(ent, a.espera))
+            pausa, fin = juego_esperando(ent, juego, a.espera)
+            r["pausa"].append(pausa)
+            r["fin"].append(fin)
+        print("start-up", flush=True)
+        for n in range(a.arranques):
+            r["piso_arranque"].append(arranque(ent, os.path.join(a.binarios, "piso_juego")))
+            r["arranque"].append(arranque(ent, juego))
+    finally:
+        ent.cerrar()
+    print("frame micro-benchmarks and the allocation check", flush=True)
+    r["micro"] = micro(a.binarios)
+    r["asignaciones"] = sin_asignaciones(a.binarios)
+    cabecera = "Measured %s on %s." % (datetime.date.today().isoformat(), maquina())
+    texto = cabecera + "\n\n" + tabla(r, a.repeticiones)
+    print()
+    print(texto)
+    if a.documento:
+        escribir_documento(a.documento, texto)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

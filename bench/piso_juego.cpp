@@ -1,0 +1,26 @@
+// Floor for play: the least a pass of the game's loop can do with the same
+// library. Each pass copies 200 tiles into a 680 x 480 memory bitmap, copies
+// that bitmap whole to the screen and sleeps 7 ms. The bitmap starts in the
+// game's background colour, so the first copy shows the same colour the game's
+// first frame does and one detector times both start-ups.
+#include "arranque_piso.h"
+
+int main(int argc, char** argv) {
+    arrancarBibliotecaComoElJuego();
+    const long pasadas = pasadasPedidas(argc, argv);
+    BITMAP* buffer = create_bitmap(680, 480);
+    BITMAP* ficha = create_bitmap(20, 20);
+    clear_to_color(buffer, makecol(200, 150, 80));
+    clear_to_color(ficha, makecol(140, 70, 70));
+    for (long n = 0; pasadas < 0 || n < pasadas; n++) {
+        for (int x = 0; x < 10; x++) {
+            for (int y = 0; y < 20; y++) {
+                blit(ficha, buffer, 0, 0, 240 + 20 * x, 40 + 20 * y, 20, 20);
+            }
+        }
+        blit(buffer, screen, 0, 0, 0, 0, 680, 480);
+        rest(7);
+    }
+    return 0;
+}
+END_OF_MAIN()
