@@ -614,6 +614,33 @@ def entry_cells(kind):
     return {(ENTRY_COLUMN + i, j): kind for i, j in CATALOGUE[kind] if j >= FIRST_ROW}
 
 
+def entry_cells_at(kind, row):
+    """The visible cells of a piece of this kind in the entry column, its box at `row`."""
+    return {(ENTRY_COLUMN + i, row + j): kind for i, j in CATALOGUE[kind]
+            if row + j >= FIRST_ROW}
+
+
+def lowest(cells):
+    """The lowest grid row (largest y) of some cells."""
+    return max(y for _, y in cells)
+
+
+def leftmost(cells):
+    return min(x for x, _ in cells)
+
+
+def rightmost(cells):
+    return max(x for x, _ in cells)
+
+
+def only_kind(board):
+    """The one kind shown on the board; AssertionError if there are several or none."""
+    kinds = set(board.values())
+    if len(kinds) != 1:
+        raise AssertionError("expected one piece on the board, found %s" % board)
+    return kinds.pop()
+
+
 # ---------------------------------------------------------------- unittest glue
 
 

@@ -1,0 +1,103 @@
+"""Gravity, settling and the queue of the falling and the next piece, read from the screen."""
+
+import time
+
+import ventana as v
+
+ENTRADA = range(3, 7)  # columns that a piece in its catalogue shape covers when it enters
+
+
+class Caida(v.GameTestCase):
+    def test_piece_falls_one_row_per_tick_and_settles_on_the_floor(self):
+        game = self.start_game()
+        shot = game.screenshot()
+        kind = v.only_kind(shot.board())
+        panel = shot.next_piece()
+        forma = v.normalise(v.CATALOGUE[kind])
+
+        # Follow the piece until a second one shows (more than four blocks).
+        muestras = []
+        while True:
+            shot = game.wait_screen(lambda s: s.board(), what="the board")
+            board = shot.board()
+            if len(board) > 4:
+                break
+            muestras.append((time.monotonic(), v.lowest(board), board, shot.next_piece()))
+            self.assertLess(len(muestras), 5000, "the piece never settled")
+            time.sleep(0.02)
+
+        filas = [m[1] for m in muestras]
+        for (t0, fila0, board0, _), (t1, fila1, board1, siguiente) in zip(muestras, muestras[1:]):
+            self.assertEqual(set(board1.values()), {kind})
+            self.assertEqual(v.leftmost(board1), v.ENTRY_COLUMN)
+            self.assertEqual(siguiente, panel, "the next-piece panel changed during the fall")
+            if len(board1) == 4:
+                self.assertEqual(v.normalise(board1), forma)
+            # One row per tick: between two close samples the piece moves by 0 or 1.
+            self.assertGreaterEqual(fila1, fila0)
+            if t1 - t0 < 0.5:
+                self.assertLessEqual(fila1 - fila0, 1, filas)
+        self.assertGreaterEqual(len(set(filas)), 12, filas)  # most rows were seen on the way
+
+        # Settled with the bottom of its box on the last row, the next piece entering.
+        asentada = v.entry_cells_at(kind, 18)
+        self.assertEqual({c: k for c, k in board.items() if c in asentada}, asentada)
+        nueva = {c: k for c, k in board.items() if c not in asentada}
+        self.assertTrue(any(nueva == v.entry_cells_at(panel[0], fila) for fila in range(0, 4)),
+                        (panel, nueva))
+
+    def test_queue_over_several_pieces(self):
+        """Each new falling piece is the one the panel showed; pieces moved to the
+        sides and dropped with Down stay on the board block for block."""
+        game = self.start_game()
+        asentadas = {}
+        cambios = 0
+        for n in range(5):
+            shot = game.screenshot()
+            pieza = {c: k for c, k in shot.board().items() if c not in asentadas}
+            kind = v.only_kind(pieza)
+            panel = shot.next_piece()
+            self.assertEqual(panel[1], v.CATALOGUE[panel[0]])
+
+            # To the left wall or to the right wall, clear of the entry columns.
+            tecla = "Left" if n % 2 == 0 else "Right"
+            for _ in range(6):
+                game.key(tecla)
+            def en_la_pared(s):
+                p = {c: k for c, k in s.board().items() if c not in asentadas}
+                return p and (v.leftmost(p) == 0 if tecla == "Left" else v.rightmost(p) == 9)
+            game.wait_screen(en_la_pared, what="the piece at the wall")
+
+            # Down held until the next piece shows in the entry columns.
+            game.key_down("Down")
+            try:
+                shot = game.wait_screen(
+                    lambda s: any(x in ENTRADA for x, _ in s.board()), what="the next piece")
+            finally:
+                game.key_up("Down")
+            board = shot.board()
+            nueva = {c: k for c, k in board.items() if c[0] in ENTRADA}
+            self.assertEqual(set(nueva.values()), {panel[0]}, "the queue skipped a piece")
+            lados = {c: k for c, k in board.items() if c[0] not in ENTRADA}
+            self.assertEqual(len(lados), 4 * (n + 1), lados)
+            self.assertEqual({c: k for c, k in lados.items() if c in asentadas}, asentadas)
+            self.assertEqual({k for c, k in lados.items() if c not in asentadas}, {kind})
+            asentadas = lados
+
+            # Once wholly in view, the new piece has the shape the panel showed.
+            shot = game.wait_screen(
+                lambda s: len([c for c in s.board() if c not in asentadas]) == 4,
+                what="the new piece in view")
+            pieza = {c: k for c, k in shot.board().items() if c not in asentadas}
+            self.assertEqual(v.normalise(pieza), v.normalise(panel[1]))
+            if shot.next_piece() != panel:
+                cambios += 1
+        # A new next piece is drawn at every settle; five draws of the same kind
+        # in a row are a 1 in 16807 chance.
+        self.assertGreater(cambios, 0)
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    v.main()
