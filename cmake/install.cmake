@@ -14,9 +14,9 @@ set(GRAVANE_TAMANOS_ICONO 48 64)
 # The launcher finds the game and the fonts relative to its own folder, so the
 # tree can be installed under any prefix, or moved after installing.
 file(RELATIVE_PATH GRAVANE_BIN_A_DATOS ${CMAKE_INSTALL_FULL_BINDIR}
-     ${CMAKE_INSTALL_PREFIX}/${GRAVANE_DIR_DATOS})
+     ${CMAKE_INSTALL_FULL_DATADIR}/gravane)
 file(RELATIVE_PATH GRAVANE_BIN_A_JUEGO ${CMAKE_INSTALL_FULL_BINDIR}
-     ${CMAKE_INSTALL_PREFIX}/${GRAVANE_DIR_JUEGO}/gravane)
+     ${CMAKE_INSTALL_FULL_LIBEXECDIR}/gravane/gravane)
 configure_file(${PROJECT_SOURCE_DIR}/data/gravane.in ${PROJECT_BINARY_DIR}/lanzador/gravane @ONLY)
 
 install(TARGETS gravane RUNTIME DESTINATION ${GRAVANE_DIR_JUEGO})
