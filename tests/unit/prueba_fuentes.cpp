@@ -1,0 +1,128 @@
+// The guard in front of the library's font loader: good images pass, damaged
+// ones are refused before the loader sees them, and odd paths give null.
+#include <filesystem>
+#include <functional>
+
+#include "entorno.h"
+#include "presentation/fuentes.h"
+#include "presentation/recursos.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes fuenteOriginal(const char* nombre) {
+    return leerBytes(std::string(CARPETA_ASSETS) + "/" + nombre);
+}
+
+void poner16(Bytes& d, std::size_t pos, int valor) {
+    d[pos] = static_cast<unsigned char>(valor & 0xFF);
+    d[pos + 1] = static_cast<unsigned char>((valor >> 8) & 0xFF);
+}
+
+// Offset of the 256-colour palette that ends an 8-bit image: the image data ends there.
+std::size_t finDeLosDatos(const Bytes& d) {
+    return d.size() - 769;
+}
+
+struct Danio {
+    const char* caso;
+    std::function<void(Bytes&)> aplicar;
+};
+
+const Danio DANIOS[] = {
+    {"Empty", [](Bytes& d) { d.clear(); }},
+    {"HeaderOnly", [](Bytes& d) { d.resize(128); }},
+    {"OneDataByte", [](Bytes& d) { d.resize(129); }},
+    {"HalfTheData", [](Bytes& d) { d.resize(128 + (finDeLosDatos(d) - 128) / 2); }},
+    {"LastDataByteMissing", [](Bytes& d) { d.resize(finDeLosDatos(d) - 1); }},
+    {"AbsurdWidth", [](Bytes& d) { poner16(d, 8, 60000); }},
+    {"AbsurdHeight", [](Bytes& d) { poner16(d, 10, 60000); }},
+    {"NoWidth",
+     [](Bytes& d) {
+         poner16(d, 8, 0);
+         poner16(d, 4, 5);
+     }},
+    {"NoHeight",
+     [](Bytes& d) {
+         poner16(d, 10, 0);
+         poner16(d, 6, 5);
+     }},
+    {"RowLengthShorterThanTheWidth", [](Bytes& d) { poner16(d, 66, 1); }},
+    {"RowLengthFarLongerThanTheWidth", [](Bytes& d) { poner16(d, 66, 30000); }},
+    {"OneBitPerPixel", [](Bytes& d) { d[3] = 1; }},
+    {"TwentyFourBitsPerPixel", [](Bytes& d) { d[3] = 24; }},
+    {"ThreePlanes", [](Bytes& d) { d[65] = 3; }},
+    {"NoPlanes", [](Bytes& d) { d[65] = 0; }},
+    {"WrongManufacturer", [](Bytes& d) { d[0] = 0x0B; }},
+    {"NotRunLengthEncoded", [](Bytes& d) { d[2] = 0; }},
+};
+
+class FuenteDaniada : public ::testing::TestWithParam<std::tuple<const char*, Danio>> {};
+
+TEST_P(FuenteDaniada, SeRechazaAntesDeCargarla) {
+    const auto& [nombre, danio] = GetParam();
+    Bytes datos = fuenteOriginal(nombre);
+    ASSERT_GT(datos.size(), 128u + 769u);
+    ASSERT_EQ(datos[finDeLosDatos(datos)], 0x0C) << "the image ends in its palette";
+    danio.aplicar(datos);
+    EXPECT_FALSE(imagenDeFuenteValida(datos.data(), datos.size()));
+    const std::string copia = carpetaDePrueba() + "/daniada.pcx";
+    escribirBytes(copia, datos);
+    PALETTE paleta;
+    EXPECT_EQ(cargarFuenteSegura(copia.c_str(), paleta), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, FuenteDaniada,
+                         ::testing::Combine(::testing::Values("fuente.pcx", "fuente2.pcx"),
+                                            ::testing::ValuesIn(DANIOS)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)[6] == '2' ? "Small"
+                                                                                  : "Large") +
+                                    std::get<1>(info.param).caso;
+                         });
+
+TEST(Fuentes, LasDelJuegoSonValidasYCompletas) {
+    for (const char* nombre : {"fuente.pcx", "fuente2.pcx"}) {
+        SCOPED_TRACE(nombre);
+        const Bytes datos = fuenteOriginal(nombre);
+        EXPECT_TRUE(imagenDeFuenteValida(datos.data(), datos.size()));
+        PALETTE paleta;
+        FONT* f = cargarFuenteSegura((std::string(CARPETA_ASSETS) + "/" + nombre).c_str(), paleta);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(fuenteCompleta(f));
+        destroy_font(f);
+    }
+    EXPECT_TRUE(fuenteCompleta(fuenteScore));
+    EXPECT_TRUE(fuenteCompleta(fuenteChica));
+}
+
+TEST(Fuentes, SinDatosNoHayImagen) {
+    EXPECT_FALSE(imagenDeFuenteValida(nullptr, 0));
+    EXPECT_FALSE(imagenDeFuenteValida(nullptr, 1000));
+}
+
+TEST(Fuentes, UnaFuenteSinTodosLosCaracteresNoEstaCompleta) {
+    EXPECT_FALSE(fuenteCompleta(nullptr));
+    for (auto [desde, hasta] :
+         std::vector<std::pair<int, int>>{{'A', 'Z'}, {' ', '}'}, {'!', '~'}}) {
+        FONT* parte = extract_font_range(fuenteScore, desde, hasta);
+        ASSERT_NE(parte, nullptr);
+        EXPECT_FALSE(fuenteCompleta(parte)) << desde << " to " << hasta;
+        destroy_font(parte);
+    }
+}
+
+TEST(Fuentes, CargarSinArchivoUsableDaNulo) {
+    const fs::path carpeta = fs::path(carpetaDePrueba()) / "rutas";
+    fs::create_directories(carpeta / "una_carpeta.pcx");
+    escribirBytes((carpeta / "vacio.pcx").string(), {});
+    PALETTE paleta;
+    for (const char* nombre : {"no_existe.pcx", "una_carpeta.pcx", "vacio.pcx"}) {
+        EXPECT_EQ(cargarFuenteSegura((carpeta / nombre).c_str(), paleta), nullptr) << nombre;
+    }
+}
+
+} // namespace
