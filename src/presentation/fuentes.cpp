@@ -15,9 +15,12 @@ int leer16(const unsigned char* p) {
     return p[0] | (p[1] << 8);
 }
 
-// Walks the run-length data row by row the way the loader reads it (a run
-// never carries into the next row) and tells whether every row is complete.
-bool datosCompletos(const unsigned char* datos, std::size_t tamano, int alto, int bytesPorFila) {
+// Decodes the run-length data row by row the way the loader reads it (a run
+// never carries into the next row, bytes past the width are dropped) and tells
+// whether every row is complete.
+bool decodificar(const unsigned char* datos, std::size_t tamano, int ancho, int alto,
+                 int bytesPorFila, std::vector<unsigned char>& pixeles) {
+    pixeles.assign(static_cast<std::size_t>(ancho) * static_cast<std::size_t>(alto), 0);
     std::size_t pos = TAMANO_CABECERA_PCX;
     for (int y = 0; y < alto; y++) {
         int x = 0;
@@ -25,20 +28,76 @@ bool datosCompletos(const unsigned char* datos, std::size_t tamano, int alto, in
             if (pos >= tamano) {
                 return false;
             }
-            const unsigned char c = datos[pos++];
+            unsigned char c = datos[pos++];
             int cuenta = 1;
             if ((c & 0xC0) == 0xC0) {
                 cuenta = c & 0x3F;
                 if (pos >= tamano) {
                     return false;
                 }
-                pos++;
+                c = datos[pos++];
             }
-            x += cuenta;
+            for (; cuenta > 0; cuenta--, x++) {
+                if (x < ancho) {
+                    pixeles[static_cast<std::size_t>(y) * ancho + x] = c;
+                }
+            }
         }
     }
     return true;
 }
+
+// The glyph search of the library's font grabber: a glyph's box starts where a
+// border-coloured corner has border to its right and below and none diagonally.
+// The grabber sizes its glyph table by this count and reads the first entry
+// without looking, so an image in which it finds no glyph crashes it.
+struct Imagen {
+    const std::vector<unsigned char>& p;
+    int w, h;
+    int pixel(int x, int y) const {
+        if (x < 0 || y < 0 || x >= w || y >= h) {
+            return -1;
+        }
+        return p[static_cast<std::size_t>(y) * w + x];
+    }
+};
+
+int contarGlifos(const Imagen& img, int hasta) {
+    const int borde = img.pixel(0, 0);
+    int x = 0;
+    int y = 0;
+    int cuenta = 0;
+    while (cuenta < hasta) {
+        while (img.pixel(x, y) != borde || img.pixel(x + 1, y) != borde ||
+               img.pixel(x, y + 1) != borde || img.pixel(x + 1, y + 1) == borde) {
+            if (++x >= img.w) {
+                x = 0;
+                if (++y >= img.h) {
+                    return cuenta;
+                }
+            }
+        }
+        int w = 0;
+        while (img.pixel(x + w + 1, y) == borde && img.pixel(x + w + 1, y + 1) != borde &&
+               x + w + 1 <= img.w) {
+            w++;
+        }
+        int h = 0;
+        while (img.pixel(x, y + h + 1) == borde && img.pixel(x + 1, y + h + 1) != borde &&
+               y + h + 1 <= img.h) {
+            h++;
+        }
+        if (w <= 0 || h <= 0) {
+            return cuenta;
+        }
+        cuenta++;
+        x += w;
+    }
+    return cuenta;
+}
+
+// Glyphs the game's texts need: the printable ASCII characters, 32 to 126.
+const int GLIFOS_NECESARIOS = 95;
 
 bool leerArchivo(const char* nombre, std::vector<unsigned char>& datos) {
     FILE* f = std::fopen(nombre, "rb");
@@ -76,7 +135,11 @@ bool imagenDeFuenteValida(const unsigned char* datos, std::size_t tamano) {
     if (bytesPorFila < ancho || bytesPorFila > ancho + 2) {
         return false;
     }
-    return datosCompletos(datos, tamano, alto, bytesPorFila);
+    std::vector<unsigned char> pixeles;
+    if (!decodificar(datos, tamano, ancho, alto, bytesPorFila, pixeles)) {
+        return false;
+    }
+    return contarGlifos(Imagen{pixeles, ancho, alto}, GLIFOS_NECESARIOS) >= GLIFOS_NECESARIOS;
 }
 
 bool fuenteCompleta(FONT* fuente) {

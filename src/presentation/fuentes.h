@@ -12,7 +12,8 @@ extern const std::size_t TAMANO_MAXIMO_FUENTE;
 extern const int LADO_MAXIMO_FUENTE;
 
 // True when the bytes are a complete 8-bit, single-plane, RLE PCX image of a
-// sane size, laid out as the library's loader expects.
+// sane size, laid out as the library's loader expects, in which the library's
+// glyph search finds at least the 95 glyphs of the printable characters.
 bool imagenDeFuenteValida(const unsigned char* datos, std::size_t tamano);
 
 // True when the loaded font holds every printable ASCII character, 32 to 126.
