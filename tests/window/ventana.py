@@ -514,14 +514,29 @@ class Game:
         return self.display.screenshot(self.origin)
 
     def wait_screen(self, condition, timeout=DEFAULT_TIMEOUT, what="the screen"):
-        """Takes screenshots until condition(shot) is true; returns that shot."""
+        """Takes screenshots until condition(shot) is true; returns that shot.
+
+        An AssertionError raised by the condition (say, board() meeting a cell
+        of an unknown colour before the first frame) counts as "not yet"; if
+        the time runs out, the last one is reported."""
+        ultimo = []
+
         def probar():
             if self.proc.poll() is not None:
                 raise AssertionError("the game ended (status %d) while waiting for %s"
                                      % (self.proc.returncode, what))
             shot = self.screenshot()
-            return shot if condition(shot) else None
-        return wait_for(probar, timeout, what=what)
+            try:
+                return shot if condition(shot) else None
+            except AssertionError as e:
+                ultimo[:] = [e]
+                return None
+        try:
+            return wait_for(probar, timeout, what=what)
+        except TimeoutExpired as e:
+            if ultimo:
+                raise TimeoutExpired("%s (last: %s)" % (e, ultimo[0])) from None
+            raise
 
     # -- input
 
@@ -641,6 +656,14 @@ def only_kind(board):
     return kinds.pop()
 
 
+def is_game_frame(shot):
+    """True once a frame of play is on the screen (the window starts out black):
+    background, playfield frame and a readable board with a piece on it."""
+    return (shot.pixel(2, 2) == FONDO and shot.pixel(BOARD_X - 1, BOARD_Y - 1) == NEGRO and
+            shot.pixel(BOARD_X + CELL * COLUMNS, BOARD_Y + CELL * 20) == NEGRO and
+            bool(shot.board()))
+
+
 # ---------------------------------------------------------------- unittest glue
 
 
@@ -671,8 +694,7 @@ class GameTestCase(unittest.TestCase):
         if focus:
             game.focus()
         if first_frame:
-            game.wait_screen(lambda s: s.pixel(BOARD_X - 1, BOARD_Y - 1) == NEGRO and s.board(),
-                             what="the first frame")
+            game.wait_screen(is_game_frame, what="the first frame")
         return game
 
     def start_bare(self, **kwargs):
