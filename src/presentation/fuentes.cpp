@@ -1,7 +1,9 @@
 #include "presentation/fuentes.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 const std::size_t TAMANO_MAXIMO_FUENTE = 1 << 20;
@@ -99,19 +101,31 @@ int contarGlifos(const Imagen& img, int hasta) {
 // Glyphs the game's texts need: the printable ASCII characters, 32 to 126.
 const int GLIFOS_NECESARIOS = 95;
 
+// Opened without blocking and checked to be a regular file before anything is
+// read: a named pipe in the font's place would otherwise hang the start-up.
 bool leerArchivo(const char* nombre, std::vector<unsigned char>& datos) {
-    FILE* f = std::fopen(nombre, "rb");
-    if (f == nullptr) {
+    const int fd = open(nombre, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
     struct stat info;
-    bool bien = fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+    bool bien = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
                 static_cast<std::size_t>(info.st_size) <= TAMANO_MAXIMO_FUENTE;
     if (bien) {
         datos.resize(static_cast<std::size_t>(info.st_size));
-        bien = std::fread(datos.data(), 1, datos.size(), f) == datos.size();
+        std::size_t leidos = 0;
+        while (bien && leidos < datos.size()) {
+            const ssize_t n = read(fd, datos.data() + leidos, datos.size() - leidos);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            bien = n > 0;
+            if (bien) {
+                leidos += static_cast<std::size_t>(n);
+            }
+        }
     }
-    std::fclose(f);
+    close(fd);
     return bien;
 }
 
