@@ -10,8 +10,6 @@
 #include <pthread.h>
 #include <thread>
 
-#include <allegro/internal/aintern.h>
-
 #include "presentation/pantalla.h"
 #include "presentation/recursos.h"
 #include "shell/juego.h"

@@ -182,6 +182,8 @@ TEST(BufferInicial, LaLeyendaSonSusCincoTextos) {
     EXPECT_EQ(pixelesDistintos(bufferInicial(), 441, 0, esperado.get(), 441, 0, 239, 480), 0);
 }
 
+std::vector<FONT*> fuentesAnteriores;
+
 // Start-up in a folder of the test's own; the fonts given are copied in, a
 // name mapped to "" is left missing.
 void arrancarEn(const std::string& nombre,
@@ -200,6 +202,9 @@ void arrancarEn(const std::string& nombre,
         }
     }
     fs::current_path(sub);
+    // The fonts of the test's own start-up stay reachable, not leaked, when
+    // the failed start-up overwrites their handles.
+    fuentesAnteriores = {fuenteScore, fuenteChica};
     incializarVariables();
 }
 
