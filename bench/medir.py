@@ -52,9 +52,9 @@ class Entorno:
         self.xvfb, pantalla = self._iniciar_xvfb()
         self.env = dict(os.environ, DISPLAY=pantalla,
                         PATH=bin_falso + os.pathsep + os.environ.get("PATH", ""))
-        subprocess.run(["xset", "r", "rate", "250", "30"], env=self.env, check=False)
+        self.ejecutar("xset", "r", "rate", "250", "30")
         # Keys go to the window under the pointer when there is no window manager.
-        subprocess.run(["xdotool", "mousemove", "340", "240"], env=self.env, check=False)
+        self.ejecutar("xdotool", "mousemove", "340", "240")
 
     def _iniciar_xvfb(self):
         leer, escribir = os.pipe()
@@ -77,6 +77,12 @@ class Entorno:
             xvfb.kill()
             sys.exit("Xvfb did not start")
         return xvfb, ":" + datos.decode().strip()
+
+    def ejecutar(self, *orden):
+        try:
+            subprocess.run(orden, env=self.env, check=False)
+        except FileNotFoundError:
+            print("missing: " + orden[0], file=sys.stderr)
 
     def cerrar(self):
         self.xvfb.terminate()
@@ -104,13 +110,12 @@ class Entorno:
         return self.sondeo("suma", *rect).stdout.strip()
 
     def tecla(self, nombre, segundos=0.05):
-        subprocess.run(["xdotool", "keydown", nombre], env=self.env, check=False)
+        self.ejecutar("xdotool", "keydown", nombre)
         time.sleep(segundos)
-        subprocess.run(["xdotool", "keyup", nombre], env=self.env, check=False)
+        self.ejecutar("xdotool", "keyup", nombre)
 
     def mantener(self, nombre, abajo):
-        subprocess.run(["xdotool", "keydown" if abajo else "keyup", nombre], env=self.env,
-                       check=False)
+        self.ejecutar("xdotool", "keydown" if abajo else "keyup", nombre)
 
 
 def terminar(proceso):
