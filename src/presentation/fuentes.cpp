@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -49,10 +50,11 @@ bool decodificar(const unsigned char* datos, std::size_t tamano, int ancho, int 
     return true;
 }
 
-// The glyph search of the library's font grabber: a glyph's box starts where a
-// border-coloured corner has border to its right and below and none diagonally.
-// The grabber sizes its glyph table by this count and reads the first entry
-// without looking, so an image in which it finds no glyph crashes it.
+// The glyph search of the library's font grabber: in an 8-bit image the glyph
+// boxes are bounded by colour 255, and a box starts where a border pixel has
+// border to its right and below and none diagonally. The grabber sizes its
+// glyph table by this count and reads the first entry without looking, so an
+// image in which it finds no glyph crashes it.
 struct Imagen {
     const std::vector<unsigned char>& p;
     int w, h;
@@ -65,7 +67,7 @@ struct Imagen {
 };
 
 int contarGlifos(const Imagen& img, int hasta) {
-    const int borde = img.pixel(0, 0);
+    const int borde = 255;
     int x = 0;
     int y = 0;
     int cuenta = 0;
@@ -166,8 +168,13 @@ bool fuenteCompleta(FONT* fuente) {
 }
 
 FONT* cargarFuenteSegura(const char* nombre, RGB* paleta) {
-    std::vector<unsigned char> datos;
-    if (!leerArchivo(nombre, datos) || !imagenDeFuenteValida(datos.data(), datos.size())) {
+    // Without memory for the check the font cannot be trusted: refuse it, do not abort.
+    try {
+        std::vector<unsigned char> datos;
+        if (!leerArchivo(nombre, datos) || !imagenDeFuenteValida(datos.data(), datos.size())) {
+            return nullptr;
+        }
+    } catch (const std::bad_alloc&) {
         return nullptr;
     }
     FONT* fuente = load_bitmap_font(nombre, paleta, nullptr);
