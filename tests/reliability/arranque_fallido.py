@@ -1,0 +1,74 @@
+"""Start-up failures end the game with its message and status -1 (255), never a signal.
+
+    arranque_fallido.py GAME FONTS SHIM      SHIM: the fallar_memoria LD_PRELOAD library
+"""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
+import ventana as v  # noqa: E402
+
+SHIM = None
+MEMORIA = "Not enough memory to start the game"
+FUENTES = "Unable to load the game's fonts"
+
+
+class ArranqueFallido(v.GameTestCase):
+    def terminar(self, **kwargs):
+        juego = self.start_bare(**kwargs)
+        estado = juego.wait_exit()
+        return estado, juego.messages(), juego.stderr()
+
+    def con_shim(self, **variables):
+        return {"LD_PRELOAD": SHIM, **variables}
+
+    def test_sin_pantalla(self):
+        estado, mensajes, err = self.terminar(display=None)
+        self.assertEqual(estado, 255, err)
+        self.assertIn("graphics library", err)
+
+    def test_modo_grafico_rechazado(self):
+        # The library cannot make the screen's image: set_gfx_mode fails with its own text.
+        estado, mensajes, err = self.terminar(extra_env=self.con_shim(GRAVANE_FALLAR_XIMAGE="1"))
+        self.assertEqual(estado, 255, err)
+        self.assertEqual(len(mensajes), 1, mensajes)
+        self.assertEqual(mensajes[0][-1], "Can not create XImage")
+
+    def test_sin_memoria_para_el_buffer(self):
+        # 680 x 480 pixels of 4 bytes: only the buffer is this big.
+        estado, mensajes, err = self.terminar(
+            extra_env=self.con_shim(GRAVANE_FALLAR_TAMANO=str(680 * 480 * 4)))
+        self.assertEqual(estado, 255, err)
+        self.assertEqual([m[-1] for m in mensajes], [MEMORIA])
+
+    def test_memoria_agotada_en_cada_punto_del_arranque(self):
+        # The n-th allocation of the set-up and every later one fail, for every n until the
+        # set-up needs fewer than n and the game plays.
+        n = 1
+        while True:
+            with self.subTest(desde=n):
+                juego = self.start_bare(extra_env=self.con_shim(GRAVANE_FALLAR_DESDE=str(n)))
+                try:
+                    estado = juego.wait_exit(4)
+                except v.TimeoutExpired:
+                    estado = None
+                if estado is None:
+                    self.assertGreater(n, 10, "the set-up cannot need so few allocations")
+                    juego.wait_window()
+                    juego.close_button()
+                    self.assertEqual(juego.wait_exit(), 0)
+                    break
+                self.assertEqual(estado, 255, juego.stderr())
+                mensajes = juego.messages()
+                self.assertEqual(len(mensajes), 1, mensajes)
+                self.assertIn(mensajes[0][-1], (MEMORIA, FUENTES))
+            n += 1
+        print("\n  the set-up allocates %d times on the main thread outside the font loader"
+              % (n - 1), file=sys.stderr)
+
+
+if __name__ == "__main__":
+    SHIM = os.path.abspath(sys.argv.pop(3))
+    v.main()
