@@ -46,12 +46,27 @@ test)
     instalar "${lista[@]}"
     compilar -DGRAVANE_TESTS=ON
     cd "$raiz/build"
-    ctest --output-on-failure -j"$(nproc)" --timeout 600
+    # ctest's own count, then one each for the longer runs after it; the last
+    # line sums them up.
+    estado=0
+    ctest --output-on-failure -j"$(nproc)" --timeout 600 | tee "$raiz/build/ctest.log" || estado=1
+    pasaron=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$raiz/build/ctest.log" | awk '{print $1 - $2}')
+    fallaron=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of.*/\1/p' "$raiz/build/ctest.log")
+    pasaron=${pasaron:-0}
+    fallaron=${fallaron:-1}
     for extra in "$raiz"/tools/pruebas.d/*.sh; do
         [ -e "$extra" ] || continue
         echo "== $(basename "$extra")"
-        bash "$extra"
+        if bash "$extra"; then
+            pasaron=$((pasaron + 1))
+        else
+            echo "== $(basename "$extra"): FAILED"
+            fallaron=$((fallaron + 1))
+            estado=1
+        fi
     done
+    echo "Summary: $pasaron passed, $fallaron failed"
+    exit "$estado"
     ;;
 *)
     echo "usage: tools/run.sh play|test" >&2
