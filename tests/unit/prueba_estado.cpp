@@ -106,16 +106,21 @@ struct CasoSuperpone {
     bool esperado;
 };
 
-class Superpone : public Grilla, public ::testing::WithParamInterface<CasoSuperpone> {};
-
-TEST_P(Superpone, SoloCuentanLosBloques) {
-    const CasoSuperpone& c = GetParam();
+// Puts the case's piece at its box position over a grid holding its occupied cells.
+void colocar(const CasoSuperpone& c) {
     piezaActual = arrayPiezas[c.pieza];
     posicXPieza = c.x;
     posicYPieza = c.y;
     for (auto [x, y] : c.ocupadas) {
         ocuparPosicionTablero(x, y, fichaVerde);
     }
+}
+
+class Superpone : public Grilla, public ::testing::WithParamInterface<CasoSuperpone> {};
+
+TEST_P(Superpone, SoloCuentanLosBloques) {
+    const CasoSuperpone& c = GetParam();
+    colocar(c);
     EXPECT_EQ(seSuperpone(), c.esperado);
 }
 
@@ -155,12 +160,7 @@ class Debajo : public Grilla, public ::testing::WithParamInterface<CasoSuperpone
 
 TEST_P(Debajo, SoloBloqueaUnaCeldaDirectamenteBajoUnBloque) {
     const CasoSuperpone& c = GetParam();
-    piezaActual = arrayPiezas[c.pieza];
-    posicXPieza = c.x;
-    posicYPieza = c.y;
-    for (auto [x, y] : c.ocupadas) {
-        ocuparPosicionTablero(x, y, fichaVerde);
-    }
+    colocar(c);
     EXPECT_EQ(seSuperponeEnSigPosic(), c.esperado);
 }
 
