@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "presentation/pantalla.h"
-#include "presentation/recursos.h"
 #include "rules/estado.h"
 #include "shell/juego.h"
 
@@ -63,8 +62,7 @@ void bajarFichas(int fila) {
         }
     }
     for (int x = 0; x < wTablero; x++) {
-        grilla[x][0].ocupada = false;
-        grilla[x][0].ficha = fichaVacia;
+        vaciarPosicionTablero(x, 0);
     }
 }
 

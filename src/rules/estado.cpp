@@ -43,11 +43,7 @@ void inicializarGrilla() {
     } catch (const std::bad_alloc&) {
         error(MENSAJE_SIN_MEMORIA);
     }
-    for (int x = 0; x < wTablero; x++) {
-        for (int y = 0; y < hTablero; y++) {
-            vaciarPosicionTablero(x, y);
-        }
-    }
+    vaciarGrilla();
 }
 
 void vaciarGrilla() {
