@@ -160,28 +160,25 @@ def ventana(proceso, segundos, con_teclas=None):
     return (c1 - c0) / (t1 - t0)
 
 
-def juego_jugando(ent, juego, segundos):
-    p = ent.lanzar(juego)
+def jugando(ent, binario, que, segundos):
+    """Processor seconds per second of play and peak memory of one run of `binario`."""
+    p = ent.lanzar(binario)
     try:
         if not ent.esperar_pixel(PIXEL_FONDO, FONDO, 30):
-            raise RuntimeError("the game showed no frame")
+            raise RuntimeError("%s showed no frame" % que)
         time.sleep(1)
         cpu = ventana(p, segundos, con_teclas=ent)
         return cpu, vm_hwm_kb(p.pid)
     finally:
         terminar(p)
+
+
+def juego_jugando(ent, juego, segundos):
+    return jugando(ent, juego, "the game", segundos)
 
 
 def piso_jugando(ent, segundos):
-    p = ent.lanzar(os.path.join(ent.binarios, "piso_juego"))
-    try:
-        if not ent.esperar_pixel(PIXEL_FONDO, FONDO, 30):
-            raise RuntimeError("the play floor showed no frame")
-        time.sleep(1)
-        cpu = ventana(p, segundos, con_teclas=ent)
-        return cpu, vm_hwm_kb(p.pid)
-    finally:
-        terminar(p)
+    return jugando(ent, os.path.join(ent.binarios, "piso_juego"), "the play floor", segundos)
 
 
 def juego_esperando(ent, juego, segundos):
