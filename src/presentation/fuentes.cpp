@@ -1,11 +1,9 @@
 #include "presentation/fuentes.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+#include "shell/plataforma.h"
 
 const std::size_t TAMANO_MAXIMO_FUENTE = 1 << 20;
 const int LADO_MAXIMO_FUENTE = 4096;
@@ -103,34 +101,6 @@ int contarGlifos(const Imagen& img, int hasta) {
 // Glyphs the game's texts need: the printable ASCII characters, 32 to 126.
 const int GLIFOS_NECESARIOS = 95;
 
-// Opened without blocking and checked to be a regular file before anything is
-// read: a named pipe in the font's place would otherwise hang the start-up.
-bool leerArchivo(const char* nombre, std::vector<unsigned char>& datos) {
-    const int fd = open(nombre, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info;
-    bool bien = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-                static_cast<std::size_t>(info.st_size) <= TAMANO_MAXIMO_FUENTE;
-    if (bien) {
-        datos.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t leidos = 0;
-        while (bien && leidos < datos.size()) {
-            const ssize_t n = read(fd, datos.data() + leidos, datos.size() - leidos);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            bien = n > 0;
-            if (bien) {
-                leidos += static_cast<std::size_t>(n);
-            }
-        }
-    }
-    close(fd);
-    return bien;
-}
-
 } // namespace
 
 bool imagenDeFuenteValida(const unsigned char* datos, std::size_t tamano) {
@@ -171,7 +141,8 @@ FONT* cargarFuenteSegura(const char* nombre, RGB* paleta) {
     // Without memory for the check the font cannot be trusted: refuse it, do not abort.
     try {
         std::vector<unsigned char> datos;
-        if (!leerArchivo(nombre, datos) || !imagenDeFuenteValida(datos.data(), datos.size())) {
+        if (!leerArchivoRegular(nombre, TAMANO_MAXIMO_FUENTE, datos) ||
+            !imagenDeFuenteValida(datos.data(), datos.size())) {
             return nullptr;
         }
     } catch (const std::bad_alloc&) {

@@ -3,14 +3,12 @@
 #include <allegro.h>
 #include <cstdio>
 #include <cstdlib>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "presentation/pantalla.h"
 #include "presentation/recursos.h"
 #include "rules/caida.h"
 #include "rules/estado.h"
+#include "shell/plataforma.h"
 #include "shell/teclado.h"
 
 int periodo = 600;
@@ -50,16 +48,6 @@ void aumentarVelocidad() {
 
 namespace {
 
-// The game-over screen makes and frees a copy of the whole screen each time.
-// glibc would raise its mapping threshold after the first free and keep later
-// copies in the heap, holding their memory for the rest of the run; a fixed
-// threshold keeps each copy in its own mapping, given back when it is freed.
-void fijarUmbralDeMapeo() {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
-}
-
 // Without a display the library does not start, and any further call into it
 // would crash; the message box is not available either, so say it on stderr.
 void iniciarBiblioteca() {
@@ -86,6 +74,7 @@ void iniciarModoGrafico() {
 void init() {
     fijarUmbralDeMapeo();
     iniciarBiblioteca();
+    prepararVentanaDelSistema();
     iniciarModoGrafico();
     install_timer();
     install_keyboard();

@@ -1,0 +1,20 @@
+// What differs between the systems the game runs on, kept in one place: one
+// source file per system implements these (plataforma_posix.cpp for Linux and
+// the other X11 desktops); the build picks the one for its target.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// Reads the whole of a regular file of 1 to `maximo` bytes into `datos`. The
+// file is opened without blocking, so a named pipe in its place cannot hang
+// the caller; anything but such a file, or a failed read, gives false.
+bool leerArchivoRegular(const char* nombre, std::size_t maximo, std::vector<unsigned char>& datos);
+
+// Keeps each large block of memory in a mapping of its own, given back to the
+// system when it is freed, where the C library would otherwise keep it.
+void fijarUmbralDeMapeo();
+
+// Gives the window what the desktop shows of it besides its title, before
+// the graphics mode creates it.
+void prepararVentanaDelSistema();

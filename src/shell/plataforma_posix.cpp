@@ -1,0 +1,48 @@
+// Linux and the other POSIX systems with an X11 desktop.
+#include "shell/plataforma.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+bool leerArchivoRegular(const char* nombre, std::size_t maximo, std::vector<unsigned char>& datos) {
+    const int fd = open(nombre, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info;
+    bool bien = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+                static_cast<std::size_t>(info.st_size) <= maximo;
+    if (bien) {
+        datos.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t leidos = 0;
+        while (bien && leidos < datos.size()) {
+            const ssize_t n = read(fd, datos.data() + leidos, datos.size() - leidos);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            bien = n > 0;
+            if (bien) {
+                leidos += static_cast<std::size_t>(n);
+            }
+        }
+    }
+    close(fd);
+    return bien;
+}
+
+// The game-over screen makes and frees a copy of the whole screen each time.
+// glibc would raise its mapping threshold after the first free and keep later
+// copies in the heap, holding their memory for the rest of the run; a fixed
+// threshold keeps each copy in its own mapping, given back when it is freed.
+void fijarUmbralDeMapeo() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
+void prepararVentanaDelSistema() {}
