@@ -1,0 +1,59 @@
+// Windows.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include "shell/plataforma.h"
+
+#include <windows.h>
+
+namespace {
+
+// Only a file on a disk: a pipe, a console or another device is refused
+// before anything is read from it.
+bool esArchivoDeDisco(HANDLE archivo, std::size_t maximo, std::size_t& tamano) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(archivo) != FILE_TYPE_DISK || !GetFileInformationByHandle(archivo, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    const unsigned long long bytes =
+        (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (bytes == 0 || bytes > maximo) {
+        return false;
+    }
+    tamano = static_cast<std::size_t>(bytes);
+    return true;
+}
+
+} // namespace
+
+bool leerArchivoRegular(const char* nombre, std::size_t maximo, std::vector<unsigned char>& datos) {
+    // Opening never waits on a pipe's writer as a POSIX open would; a folder
+    // cannot be opened this way at all.
+    const HANDLE archivo = CreateFileA(nombre, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (archivo == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    std::size_t tamano = 0;
+    bool bien = esArchivoDeDisco(archivo, maximo, tamano);
+    if (bien) {
+        datos.resize(tamano);
+        std::size_t leidos = 0;
+        while (bien && leidos < tamano) {
+            const std::size_t faltan = tamano - leidos;
+            const DWORD pedidos = faltan > 0x40000000 ? 0x40000000 : static_cast<DWORD>(faltan);
+            DWORD n = 0;
+            bien = ReadFile(archivo, datos.data() + leidos, pedidos, &n, nullptr) && n > 0;
+            leidos += n;
+        }
+    }
+    CloseHandle(archivo);
+    return bien;
+}
+
+// The Windows heap gives large blocks back by itself; nothing to set.
+void fijarUmbralDeMapeo() {}
+
+// The window's icon comes from the exe's resource "allegro_icon", which the
+// library picks up when it creates the window.
+void prepararVentanaDelSistema() {}

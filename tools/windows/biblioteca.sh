@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Cross-builds the game's library, Allegro 4.4.3.1 from Debian's source package,
+# as a static library for 64-bit Windows, with the project's patch applied.
+#   tools/windows/biblioteca.sh PREFIX
+# installs it into PREFIX (include/, lib/liballeg.a) and does nothing when PREFIX
+# already holds this very build. The source comes through a private apt
+# configuration kept next to PREFIX; the machine's own is only read, for its mirror.
+set -euo pipefail
+
+raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+destino=${1:?usage: biblioteca.sh PREFIX}
+version=4.4.3.1
+tarball=allegro4.4_$version.orig.tar.gz
+suma=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
+parche=$raiz/tools/windows/dinput-sin-emulados.patch
+
+# What the cached build was made from: the version, the patch and this script.
+huella=$( (echo "$version"; cat "$parche" "${BASH_SOURCE[0]}" "$raiz/cmake/mingw-w64.cmake") | sha256sum | cut -d' ' -f1)
+if [ -f "$destino/lib/liballeg.a" ] && [ "$(cat "$destino/.huella" 2>/dev/null)" = "$huella" ]; then
+    exit 0
+fi
+
+falla() {
+    echo "biblioteca.sh: $*" >&2
+    exit 1
+}
+
+trabajo=$destino.trabajo
+rm -rf "$trabajo" "$destino"
+mkdir -p "$trabajo"/apt/{lists/partial,cache/archives/partial,partes} "$trabajo/fuente"
+
+# The machine's Debian mirror (not its security archive), from the one-line or
+# the deb822 sources, and the key file its entry names, if any.
+espejo() {
+    local f
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] || continue
+        sed -n -E 's/^[[:space:]]*deb(-src)?[[:space:]]+(\[[^]]*\][[:space:]]+)?([a-z]+:[^[:space:]]+)[[:space:]].*/\3/p' "$f"
+    done
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        sed -n -E 's/^URIs:[[:space:]]*//p' "$f" | tr ' ' '\n'
+    done
+}
+url=$(espejo | grep -v -e '-security' -e '^$' | head -1 || true)
+[ -n "$url" ] || falla "no Debian mirror found in /etc/apt/sources.list or /etc/apt/sources.list.d/"
+url=${url%/}
+opciones=()
+for llavero in /usr/share/keyrings/debian-archive-keyring.gpg /usr/share/keyrings/debian-archive-keyring.pgp; do
+    if [ -f "$llavero" ]; then
+        opciones=("[signed-by=$llavero]")
+        break
+    fi
+done
+# Bookworm's source package, whatever release the machine runs.
+echo "deb-src ${opciones[*]} $url bookworm main" >"$trabajo/apt/sources.list"
+apt=(apt-get -q
+    -o "Dir::Etc::SourceList=$trabajo/apt/sources.list"
+    -o "Dir::Etc::SourceParts=$trabajo/apt/partes"
+    -o "Dir::State::Lists=$trabajo/apt/lists"
+    -o "Dir::Cache=$trabajo/apt/cache"
+    -o "APT::Sandbox::User=root")
+echo "Fetching the library's source package (allegro4.4) from $url"
+"${apt[@]}" update >"$trabajo/apt-update.log" 2>&1 || {
+    cat "$trabajo/apt-update.log" >&2
+    falla "apt-get update failed with the private sources list"
+}
+# The registry may lack the Debian patch tarball, which makes apt-get fail after
+# it has fetched the upstream tarball; the build needs only that one, checked below.
+(cd "$trabajo/fuente" && "${apt[@]}" source --download-only allegro4.4 \
+    >"$trabajo/apt-source.log" 2>&1) || true
+[ -f "$trabajo/fuente/$tarball" ] || {
+    cat "$trabajo/apt-source.log" >&2
+    falla "apt-get source did not fetch $tarball"
+}
+echo "$suma  $trabajo/fuente/$tarball" | sha256sum --quiet -c - ||
+    falla "$tarball does not have the expected SHA-256 $suma"
+
+tar -xzf "$trabajo/fuente/$tarball" -C "$trabajo/fuente"
+fuente=$trabajo/fuente/allegro-$version
+patch -d "$fuente" -p1 --forward --quiet <"$parche" || falla "the patch $parche does not apply"
+
+echo "Building the library for Windows (static)"
+cmake -S "$fuente" -B "$trabajo/obra" -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$destino" -DSHARED=OFF \
+    -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF \
+    -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF \
+    >"$trabajo/cmake.log" 2>&1 || {
+    cat "$trabajo/cmake.log" >&2
+    falla "configuring the library failed"
+}
+cmake --build "$trabajo/obra" -j"$(nproc)" >"$trabajo/build.log" 2>&1 || {
+    tail -40 "$trabajo/build.log" >&2
+    falla "building the library failed"
+}
+cmake --install "$trabajo/obra" >"$trabajo/install.log" 2>&1 || {
+    cat "$trabajo/install.log" >&2
+    falla "installing the library failed"
+}
+[ -f "$destino/lib/liballeg.a" ] || falla "the build left no $destino/lib/liballeg.a"
+echo "$huella" >"$destino/.huella"
+rm -rf "$trabajo"
