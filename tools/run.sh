@@ -2,6 +2,7 @@
 # Sets up a Debian machine for the game and then plays it or tests it.
 #   tools/run.sh play   install what is missing, build, start the game
 #   tools/run.sh test   the same set-up plus the test tools, then every test
+#   tools/run.sh windows   cross-build the Windows exe, zip and installer in build-windows/
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -68,8 +69,18 @@ test)
     echo "Summary: $pasaron passed, $fallaron failed"
     exit "$estado"
     ;;
+windows)
+    mapfile -t lista < <(paquetes_de paquetes-windows.txt)
+    instalar "${lista[@]}"
+    # The library is built once and kept in build-windows/allegro.
+    bash "$raiz/tools/windows/biblioteca.sh" "$raiz/build-windows/allegro"
+    cmake -S "$raiz" -B "$raiz/build-windows" -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-w64.cmake" \
+        -DGRAVANE_ALLEGRO_WINDOWS="$raiz/build-windows/allegro" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$raiz/build-windows" -j"$(nproc)"
+    ls -l "$raiz"/build-windows/gravane.exe "$raiz"/build-windows/gravane-*-win64*
+    ;;
 *)
-    echo "usage: tools/run.sh play|test" >&2
+    echo "usage: tools/run.sh play|test|windows" >&2
     exit 2
     ;;
 esac
