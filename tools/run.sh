@@ -77,7 +77,7 @@ windows)
     cmake -S "$raiz" -B "$raiz/build-windows" -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-w64.cmake" \
         -DGRAVANE_ALLEGRO_WINDOWS="$raiz/build-windows/allegro" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$raiz/build-windows" -j"$(nproc)"
-    ls -l "$raiz"/build-windows/gravane.exe "$raiz"/build-windows/gravane-*-win64*
+    ls -l "$raiz"/build-windows/gravane.exe "$raiz"/build-windows/gravane-*-win64.zip "$raiz"/build-windows/gravane-*-win64-setup.exe
     ;;
 *)
     echo "usage: tools/run.sh play|test|windows" >&2

@@ -1,0 +1,107 @@
+/* Looks at the Windows build from inside Wine, for the Windows tests.
+ *
+ *   sonda.exe cajas        the message boxes open on the desktop: a line
+ *                          "caja <title>" each, then "texto <text>" for its
+ *                          static texts and "boton <left> <top> <right>
+ *                          <bottom> <text>" for its buttons, in screen
+ *                          coordinates (the X root's, with no virtual desktop);
+ *                          status 1 when none is open
+ *   sonda.exe recursos EXE the version strings of EXE ("version <name>
+ *                          <value>") and the sizes in its icon group
+ *                          allegro_icon ("icono <width>"); status 1 if either
+ *                          is missing
+ */
+#include <stdio.h>
+#include <string.h>
+#include <windows.h>
+
+static int cajas = 0;
+
+static BOOL CALLBACK hijo(HWND ventana, LPARAM nada) {
+    char clase[64], texto[512];
+    RECT r;
+    (void)nada;
+    GetClassNameA(ventana, clase, sizeof clase);
+    GetWindowTextA(ventana, texto, sizeof texto);
+    if (lstrcmpiA(clase, "Button") == 0) {
+        GetWindowRect(ventana, &r);
+        printf("boton %ld %ld %ld %ld %s\n", r.left, r.top, r.right, r.bottom, texto);
+    } else if (lstrcmpiA(clase, "Static") == 0 && texto[0] != '\0') {
+        printf("texto %s\n", texto);
+    }
+    return TRUE;
+}
+
+static BOOL CALLBACK superior(HWND ventana, LPARAM nada) {
+    char clase[64], titulo[512];
+    (void)nada;
+    GetClassNameA(ventana, clase, sizeof clase);
+    if (lstrcmpA(clase, "#32770") != 0 || !IsWindowVisible(ventana)) {
+        return TRUE;
+    }
+    GetWindowTextA(ventana, titulo, sizeof titulo);
+    printf("caja %s\n", titulo);
+    EnumChildWindows(ventana, hijo, 0);
+    cajas++;
+    return TRUE;
+}
+
+/* The entries of a group icon resource: its header, then 14 bytes each. */
+#pragma pack(push, 2)
+typedef struct {
+    BYTE ancho, alto, colores, reservado;
+    WORD planos, bits;
+    DWORD bytes;
+    WORD id;
+} EntradaGrupo;
+typedef struct {
+    WORD reservado, tipo, cuantas;
+    EntradaGrupo entradas[1];
+} GrupoIconos;
+#pragma pack(pop)
+
+static int recursos(const char *exe) {
+    static const char *nombres[] = {"FileVersion", "ProductVersion", "ProductName",
+                                    "FileDescription", "LegalCopyright", "OriginalFilename"};
+    DWORD nada = 0, tamano = GetFileVersionInfoSizeA(exe, &nada);
+    int bien = tamano > 0;
+    if (bien) {
+        static char datos[65536];
+        unsigned i;
+        bien = tamano <= sizeof datos && GetFileVersionInfoA(exe, 0, tamano, datos);
+        for (i = 0; bien && i < sizeof nombres / sizeof nombres[0]; i++) {
+            char ruta[128];
+            char *valor = NULL;
+            UINT largo = 0;
+            snprintf(ruta, sizeof ruta, "\\StringFileInfo\\040904B0\\%s", nombres[i]);
+            if (VerQueryValueA(datos, ruta, (void **)&valor, &largo) && largo > 0) {
+                printf("version %s %s\n", nombres[i], valor);
+            }
+        }
+    }
+    HMODULE modulo = LoadLibraryExA(exe, NULL, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC grupo = modulo ? FindResourceA(modulo, "ALLEGRO_ICON", (LPCSTR)RT_GROUP_ICON) : NULL;
+    if (grupo == NULL) {
+        return 1;
+    }
+    const GrupoIconos *g = (const GrupoIconos *)LockResource(LoadResource(modulo, grupo));
+    WORD i;
+    for (i = 0; g != NULL && i < g->cuantas; i++) {
+        printf("icono %d\n", g->entradas[i].ancho == 0 ? 256 : g->entradas[i].ancho);
+    }
+    fflush(stdout);
+    return bien ? 0 : 1;
+}
+
+int main(int argc, char **argv) {
+    if (argc == 2 && strcmp(argv[1], "cajas") == 0) {
+        EnumWindows(superior, 0);
+        fflush(stdout);
+        return cajas > 0 ? 0 : 1;
+    }
+    if (argc == 3 && strcmp(argv[1], "recursos") == 0) {
+        return recursos(argv[2]);
+    }
+    fprintf(stderr, "usage: sonda.exe cajas | recursos EXE\n");
+    return 2;
+}

@@ -1,0 +1,144 @@
+"""Runs the Windows build under Wine, on the private X servers of ../window/ventana.py.
+
+Prefix      a fresh WINEPREFIX in a temporary folder (wineboot -i), its
+            environment, and wineserver -k plus removal on close().
+lanzador()  a small script that runs a Windows program under Wine from its
+            working folder, to stand where ventana.Game expects a binary.
+cajas()     the message boxes open on Wine's desktop: title, texts and the
+            screen rectangle of each button, read by sonda.exe (cross-built
+            from sonda.c).
+clic()      a mouse press and release 100 ms apart, as a player's click: with
+            no window manager this is what gives a Wine window the keyboard,
+            and what a Wine message box's button answers to.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+AQUI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(AQUI, "..", "window"))
+
+import ventana as v  # noqa: E402
+
+MENSAJE = "Unable to load the game's fonts"
+
+# Quiet, and no menu entries written into the home folder for the shortcuts.
+ENTORNO = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "winemenubuilder.exe=d;mscoree,mshtml="}
+
+
+class Prefix:
+    """A fresh Wine prefix, ready to run programs on `display` (None: no display)."""
+
+    def __init__(self, display=None, timeout=180):
+        self.temp = tempfile.mkdtemp(prefix="gravane-wine-")
+        self.path = os.path.join(self.temp, "prefijo")
+        self.env = dict(display.env if display is not None else os.environ)
+        self.env.update(ENTORNO)
+        self.env["WINEPREFIX"] = self.path
+        # Wine keeps its own files under HOME as well; keep them in the temporary folder.
+        self.env["XDG_CACHE_HOME"] = os.path.join(self.temp, "cache")
+        self.env["XDG_DATA_HOME"] = os.path.join(self.temp, "datos")
+        self.env["XDG_CONFIG_HOME"] = os.path.join(self.temp, "config")
+        try:
+            self.run(["wineboot", "-i"], timeout=timeout)
+            self.run(["wineserver", "-w"], timeout=timeout)
+        except BaseException:
+            self.close()
+            raise
+        self.drive_c = os.path.join(self.path, "drive_c")
+
+    def run(self, command, timeout=120, check=True, **kwargs):
+        return subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=timeout, check=check,
+                              **kwargs)
+
+    def wine(self, args, **kwargs):
+        return self.run(["wine"] + list(args), **kwargs)
+
+    def unix_path(self, windows_path):
+        """The Unix path of a C:\\ path of this prefix."""
+        assert windows_path[:3].upper() == "C:\\", windows_path
+        return os.path.join(self.drive_c, *windows_path[3:].split("\\"))
+
+    def close(self):
+        try:
+            subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except (OSError, subprocess.TimeoutExpired):
+            pass
+        shutil.rmtree(self.temp, ignore_errors=True)
+
+
+def lanzador(carpeta, prefix, programa, *args):
+    """Writes a script into `carpeta` that runs `programa` (a Windows program
+    by a path Wine understands) under Wine in `prefix`, with its current
+    folder as the program's working folder; returns its path."""
+    ruta = os.path.join(carpeta, "lanzador-wine")
+    citado = " ".join("'%s'" % a.replace("'", "'\\''") for a in (programa,) + args)
+    with open(ruta, "w") as f:
+        f.write("#!/bin/sh\n")
+        for nombre in ("WINEPREFIX",) + tuple(ENTORNO) + ("XDG_CACHE_HOME", "XDG_DATA_HOME",
+                                                           "XDG_CONFIG_HOME"):
+            f.write("export %s='%s'\n" % (nombre, prefix.env[nombre]))
+        f.write("exec wine %s\n" % citado)
+    os.chmod(ruta, 0o755)
+    return ruta
+
+
+def clic(display, x, y):
+    """Press and release of button 1 at root position (x, y), 100 ms apart."""
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1", "sleep", "0.1",
+                    "mouseup", "1"], env=display.env, check=True, timeout=20)
+
+
+def dar_teclado(game):
+    """Gives a Wine window the keyboard: a click inside it, near its bottom-right
+    corner, away from everything the tests look at."""
+    ox, oy = game.origin
+    clic(game.display, ox + v.WIDTH - 4, oy + v.HEIGHT - 4)
+
+
+def cajas(prefix, sonda):
+    """[{"titulo": str, "textos": [str], "botones": {text: (x, y) centre}}] of
+    the message boxes now open."""
+    r = prefix.wine([sonda, "cajas"], check=False, timeout=60)
+    lista = []
+    for linea in r.stdout.splitlines():
+        palabra, _, resto = linea.rstrip("\r").partition(" ")
+        if palabra == "caja":
+            lista.append({"titulo": resto, "textos": [], "botones": {}})
+        elif palabra == "texto" and lista:
+            lista[-1]["textos"].append(resto)
+        elif palabra == "boton" and lista:
+            izq, arr, der, aba, texto = resto.split(" ", 4)
+            lista[-1]["botones"][texto.replace("&", "")] = ((int(izq) + int(der)) // 2,
+                                                           (int(arr) + int(aba)) // 2)
+    return lista
+
+
+def esperar_caja(prefix, sonda, game=None, timeout=v.DEFAULT_TIMEOUT):
+    """Waits for one message box and returns it (see cajas())."""
+    def una():
+        if game is not None and game.proc.poll() is not None:
+            raise AssertionError("the game ended (status %d) before its message box showed:\n%s"
+                                 % (game.proc.returncode, game.stderr()))
+        hay = cajas(prefix, sonda)
+        return hay[0] if hay else None
+    return v.wait_for(una, timeout, interval=0.2, what="a message box")
+
+
+def pulsar_ok(display, caja):
+    """Clicks the box's OK button as a player does."""
+    x, y = caja["botones"]["OK"]
+    clic(display, x, y)
+
+
+def limpiar_ventanas(game):
+    """Kills a game still running at the end of a test; its prefix stays usable."""
+    if game.running():
+        game.close()
+        time.sleep(0.2)
