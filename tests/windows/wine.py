@@ -51,10 +51,21 @@ class Prefix:
             raise
         self.drive_c = os.path.join(self.path, "drive_c")
 
-    def run(self, command, timeout=120, check=True, **kwargs):
-        return subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=timeout, check=check,
-                              **kwargs)
+    def run(self, command, timeout=120, check=True):
+        """Runs a command in the prefix; its output goes through files, not
+        pipes, since Wine's own processes started on the way keep inherited
+        pipes open long after the command has ended."""
+        with tempfile.TemporaryFile() as salida, tempfile.TemporaryFile() as errores:
+            r = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, stdout=salida,
+                               stderr=errores, timeout=timeout)
+            salida.seek(0)
+            errores.seek(0)
+            r.stdout = salida.read().decode(errors="replace")
+            r.stderr = errores.read().decode(errors="replace")
+        if check and r.returncode != 0:
+            raise AssertionError("%s ended with status %d:\n%s%s"
+                                 % (command, r.returncode, r.stdout, r.stderr))
+        return r
 
     def wine(self, args, **kwargs):
         return self.run(["wine"] + list(args), **kwargs)

@@ -1,0 +1,191 @@
+"""The Windows zip, unpacked into a new folder and played from there under Wine.
+
+    prueba_zip.py BUILD_WINDOWS LINUX_GAME SONDA_EXE [unittest options]
+
+What it holds; the exe's version information and icon; the window's exact
+title, size and icon; its unchanging picture pixel for pixel the Linux
+build's; and missing fonts: the message box, the line on stderr, status -1.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+import wine
+
+import ventana as v  # on the path through wine
+
+RAIZ = os.path.abspath(os.path.join(wine.AQUI, "..", ".."))
+CARPETA = "gravane-1.0-win64"
+
+# What changes from frame to frame: the playfield, the score's digits and the
+# next piece. Everything else is the unchanging picture.
+CAMBIANTE = [(240, 40, 439, 439), (40, 120, 220, 139), (510, 140, 590, 220)]
+
+
+def fija(x, y):
+    return not any(x0 <= x <= x1 and y0 <= y <= y1 for x0, y0, x1, y1 in CAMBIANTE)
+
+
+def icono_de_ventana(display, ventana, lado):
+    """The ARGB pixels of the window's _NET_WM_ICON of that size, or None."""
+    r = subprocess.run(["xprop", "-id", str(ventana), "-notype", "32c", "_NET_WM_ICON"],
+                       env=display.env, capture_output=True, text=True, check=True)
+    if "=" not in r.stdout:
+        return None
+    valores = [int(x) for x in re.findall(r"\d+", r.stdout.split("=", 1)[1])]
+    i = 0
+    while i + 2 <= len(valores):
+        ancho, alto = valores[i], valores[i + 1]
+        if (ancho, alto) == (lado, lado):
+            return valores[i + 2:i + 2 + ancho * alto]
+        i += 2 + ancho * alto
+    return None
+
+
+class Zip(unittest.TestCase):
+    build = linux = sonda = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = v.Display()
+        cls.prefix = None
+        cls.temp = tempfile.mkdtemp(prefix="gravane-zip-")
+        try:
+            cls.prefix = wine.Prefix(cls.display)
+            # Unpacked "anywhere": a folder with spaces, far from the build.
+            cls.destino = os.path.join(cls.temp, "Some games folder")
+            with zipfile.ZipFile(os.path.join(cls.build, CARPETA + ".zip")) as z:
+                cls.nombres = z.namelist()
+                z.extractall(cls.destino)
+            cls.juego = os.path.join(cls.destino, CARPETA)
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.prefix is not None:
+            cls.prefix.close()
+        cls.display.close()
+        shutil.rmtree(cls.temp, ignore_errors=True)
+
+    def jugar(self, carpeta):
+        """The unpacked gravane.exe started by Wine from `carpeta`, as a double
+        click starts it from its folder."""
+        lanzador = wine.lanzador(tempfile.mkdtemp(dir=self.temp), self.prefix, "gravane.exe")
+        game = v.Game(self.display, lanzador, workdir=carpeta)
+        self.addCleanup(game.close)
+        return game
+
+    def copia_del_juego(self):
+        carpeta = tempfile.mkdtemp(dir=self.temp)
+        for nombre in os.listdir(self.juego):
+            shutil.copy(os.path.join(self.juego, nombre), carpeta)
+        return carpeta
+
+    def test_zip_holds_one_folder_with_the_game(self):
+        esperados = {"gravane.exe", "fuente.pcx", "fuente2.pcx", "LICENCIA-FUENTES.txt",
+                     "README.txt"}
+        if os.path.exists(os.path.join(RAIZ, "LICENSE")):
+            esperados.add("LICENSE.txt")
+        self.assertEqual(sorted(self.nombres), sorted(CARPETA + "/" + n for n in esperados))
+        for nombre, origen in (("gravane.exe", os.path.join(self.build, "gravane.exe")),
+                               ("fuente.pcx", os.path.join(RAIZ, "assets", "fuente.pcx")),
+                               ("fuente2.pcx", os.path.join(RAIZ, "assets", "fuente2.pcx"))):
+            with open(os.path.join(self.juego, nombre), "rb") as a, open(origen, "rb") as b:
+                self.assertEqual(a.read(), b.read(), nombre)
+        with open(os.path.join(self.juego, "README.txt")) as f:
+            texto = f.read()
+        for palabra in ("Orvel's Gravane Remake", "gravane.exe", "Esc", "Space", "Enter"):
+            self.assertIn(palabra, texto)
+
+    def test_exe_carries_version_and_icon(self):
+        r = self.prefix.wine([self.sonda, "recursos",
+                              "Z:" + os.path.join(self.juego, "gravane.exe").replace("/", "\\")],
+                             check=False)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        version = dict(l.split(" ", 2)[1:] for l in r.stdout.splitlines()
+                       if l.startswith("version "))
+        self.assertEqual(version["FileVersion"].strip(), "1.0")
+        self.assertEqual(version["ProductName"].strip(), "Orvel's Gravane Remake")
+        self.assertIn("MIT", version["LegalCopyright"])
+        lados = sorted(int(l.split()[1]) for l in r.stdout.splitlines() if l.startswith("icono "))
+        dibujados = sorted(int(re.search(r"gravane-(\d+)\.png$", n).group(1))
+                           for n in os.listdir(os.path.join(RAIZ, "data", "icons"))
+                           if re.search(r"gravane-(\d+)\.png$", n))
+        self.assertEqual(lados, dibujados)
+
+    def test_window_and_picture_are_the_linux_builds(self):
+        with v.Game(self.display, self.linux, os.path.join(RAIZ, "assets")) as linux:
+            linux.wait_window()
+            linux.focus()
+            de_linux = linux.wait_screen(v.is_game_frame, what="the Linux build's first frame")
+            linux.close_button()
+            self.assertEqual(linux.wait_exit(), 0)
+
+        game = self.jugar(self.juego)
+        game.wait_window()
+        self.assertEqual(game.title(), v.TITLE)
+        self.assertEqual(game.geometry(), (v.WIDTH, v.HEIGHT))
+        game.wait_screen(v.is_game_frame, what="the first frame")
+        time.sleep(0.3)  # a whole frame, not one being copied
+        shot = game.screenshot()
+        distintos = [(x, y, c, de_linux.pixel(x, y))
+                     for x, y, c in shot.pixels(0, 0, v.WIDTH - 1, v.HEIGHT - 1)
+                     if fija(x, y) and c != de_linux.pixel(x, y)]
+        if distintos:
+            shot.save_png(os.path.join(tempfile.gettempdir(), "gravane-windows-distinto.png"))
+        self.assertEqual(distintos[:10], [], "%d pixels differ" % len(distintos))
+
+        # The window shows the exe's icon, which Wine scales from the nearest size.
+        lado = min(int(re.search(r"(\d+)", n).group(1))
+                   for n in os.listdir(os.path.join(RAIZ, "data", "icons"))
+                   if n.startswith("gravane-") and int(re.search(r"(\d+)", n).group(1)) >= 32)
+        icono = icono_de_ventana(self.display, game.window, 32)
+        self.assertIsNotNone(icono, "the window has no 32 x 32 icon")
+        referencia = subprocess.run(
+            ["convert", os.path.join(RAIZ, "data", "icons", "gravane-%d.png" % lado),
+             "-filter", "box", "-resize", "32x32", "rgba:-"],
+            capture_output=True, check=True).stdout
+        opacos = [(p, referencia[4 * k:4 * k + 4]) for k, p in enumerate(icono)]
+        self.assertEqual([p >> 24 > 0 for p, _ in opacos], [r[3] > 128 for _, r in opacos],
+                         "the icon's shape is not the game's")
+        diferencia = [abs(((p >> s) & 255) - r[i]) for p, r in opacos if p >> 24
+                      for s, i in ((16, 0), (8, 1), (0, 2))]
+        self.assertLess(sum(diferencia) / len(diferencia), 30, "the icon's colours are not the game's")
+
+        game.close_button()
+        self.assertEqual(game.wait_exit(), 0)
+
+    def test_missing_fonts_give_the_message_box_and_minus_one(self):
+        for quitada in ("fuente.pcx", "fuente2.pcx"):
+            with self.subTest(quitada=quitada):
+                carpeta = self.copia_del_juego()
+                os.remove(os.path.join(carpeta, quitada))
+                game = self.jugar(carpeta)
+                caja = wine.esperar_caja(self.prefix, self.sonda, game)
+                self.assertEqual(caja["textos"], [wine.MENSAJE])
+                self.assertEqual(list(caja["botones"]), ["OK"])
+                # The box waits for the player.
+                time.sleep(1)
+                self.assertTrue(game.running(), "the game did not wait for the box")
+                wine.pulsar_ok(self.display, caja)
+                # exit(-1): Wine passes the low byte on, as Linux does.
+                self.assertEqual(game.wait_exit(), 255)
+                self.assertIn("gravane: " + wine.MENSAJE, game.stderr())
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 4:
+        sys.exit("usage: %s BUILD_WINDOWS LINUX_GAME SONDA_EXE [unittest options]" % sys.argv[0])
+    Zip.build = os.path.abspath(sys.argv[1])
+    Zip.linux = os.path.abspath(sys.argv[2])
+    Zip.sonda = "Z:" + os.path.abspath(sys.argv[3]).replace("/", "\\")
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
