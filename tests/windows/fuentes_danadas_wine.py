@@ -1,0 +1,149 @@
+"""Damaged font files against the Windows exe under Wine.
+
+    fuentes_danadas_wine.py GRAVANE_EXE FONTS SONDA_EXE
+
+The cases of ../reliability/fuentes_danadas.py (truncated files, absurd
+headers, random bytes, images that are not fonts, a folder, a named pipe, a
+link to /dev/zero), a sample of them: every third case of each font plus every
+case that is not a plain file; GRAVANE_TODAS=1 runs them all. GRAVANE_HILOS
+cases (4) run at a time, each on an X server and a Wine prefix of its own. Every case must
+either play (it is then closed with the close button and ends with status 0)
+or show the message box "Unable to load the game's fonts" and end with status
+-1 (255) once its OK is clicked; never a crash, never a hang.
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import threading
+import time
+
+import wine
+
+import ventana as v  # on the path through wine
+
+sys.path.insert(0, os.path.join(wine.AQUI, "..", "reliability"))
+import fuentes_danadas as fd  # noqa: E402
+
+
+def muestra(carpeta_fuentes):
+    todas = fd.casos(carpeta_fuentes)
+    if os.environ.get("GRAVANE_TODAS") == "1":
+        return todas
+    elegidas = []
+    for fuente in v.FONT_FILES:
+        suyas = [c for c in todas if c[1] == fuente]
+        elegidas += [c for i, c in enumerate(suyas)
+                     if i % 3 == 0 or not isinstance(c[2], bytes)]
+    return elegidas
+
+
+def esperar_desenlace(pantalla, prefix, sonda, juego, limite=40.0):
+    """('juega', None) once the first frame shows, ('caja', box) once a message
+    box is open, ('salida', status) if the game ended first, ('colgada', None)
+    if none of these within the limit."""
+    fin = time.monotonic() + limite
+    while time.monotonic() < fin:
+        rc = juego.proc.poll()
+        if rc is not None:
+            return "salida", rc
+        try:
+            juego.window = None
+            juego.wait_window(timeout=0.1)
+            if v.is_game_frame(juego.screenshot()):
+                return "juega", None
+        except AssertionError:
+            pass  # no window yet, or a frame only half copied to the screen
+        cajas = wine.cajas(prefix, sonda)
+        if cajas:
+            return "caja", cajas[0]
+    return "colgada", None
+
+
+def probar(pantalla, prefix, sonda, exe, carpeta_fuentes, nombre, fuente, contenido, temp):
+    """None if the case behaved, else what went wrong; and what it did."""
+    trabajo = tempfile.mkdtemp(dir=temp)
+    shutil.copy(exe, trabajo)
+    for f in v.FONT_FILES:
+        shutil.copy(os.path.join(carpeta_fuentes, f), trabajo)
+    fd.colocar(trabajo, fuente, contenido)
+    lanzador = wine.lanzador(tempfile.mkdtemp(dir=temp), prefix, "gravane.exe")
+    with v.Game(pantalla, lanzador, workdir=trabajo) as juego:
+        que, dato = esperar_desenlace(pantalla, prefix, sonda, juego)
+        if que == "colgada":
+            return "neither played nor ended within the limit", que
+        if que == "salida":
+            return "ended with status %d and no message box\n%s" % (dato, juego.stderr()), que
+        if que == "juega":
+            juego.close_button()
+            rc = juego.wait_exit(30)
+            return (None if rc == 0 else "played, but the close button gave status %d" % rc), que
+        if dato["textos"] != [wine.MENSAJE]:
+            return "message box %r" % dato, que
+        wine.pulsar_ok(pantalla, dato)
+        rc = juego.wait_exit(30)
+        if rc != 255:
+            return "status %d after the message box" % rc, que
+        if "gravane: " + wine.MENSAJE not in juego.stderr():
+            return "no line on stderr: %r" % juego.stderr(), que
+        return None, que
+
+
+def trabajar(casos, exe, carpeta_fuentes, sonda, resultados):
+    """Runs the cases one after the other on a Display and a prefix of its own."""
+    temp = tempfile.mkdtemp(prefix="gravane-danadas-wine-")
+    try:
+        with v.Display() as pantalla:
+            prefix = wine.Prefix(pantalla)
+            try:
+                for nombre, fuente, contenido in casos:
+                    t0 = time.monotonic()
+                    try:
+                        fallo, que = probar(pantalla, prefix, sonda, exe, carpeta_fuentes,
+                                            nombre, fuente, contenido, temp)
+                    except v.TimeoutExpired as e:
+                        fallo, que = str(e), "colgada"
+                    if nombre.endswith("-intacta") and que != "juega":
+                        fallo = fallo or "the intact font did not play"
+                    resultados.append((nombre, fallo, que, time.monotonic() - t0))
+            finally:
+                prefix.close()
+    except Exception as e:  # a worker that could not start fails its cases
+        resultados.extend((c[0], "worker failed: %r" % e, None, 0.0) for c in casos
+                          if c[0] not in {r[0] for r in resultados})
+    finally:
+        shutil.rmtree(temp, ignore_errors=True)
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    exe, carpeta_fuentes = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    sonda = "Z:" + os.path.abspath(sys.argv[3]).replace("/", "\\")
+    inicio = time.monotonic()
+    casos = muestra(carpeta_fuentes)
+    # A few X servers and prefixes side by side: each case waits mostly on Wine.
+    n = max(1, min(int(os.environ.get("GRAVANE_HILOS", "4")), len(casos)))
+    resultados = []
+    hilos = [threading.Thread(target=trabajar, args=(casos[i::n], exe, carpeta_fuentes, sonda,
+                                                     resultados)) for i in range(n)]
+    for h in hilos:
+        h.start()
+    for h in hilos:
+        h.join()
+    fallos = ["%s: %s" % (nombre, fallo) for nombre, fallo, _, _ in resultados if fallo]
+    cuenta = {que: sum(1 for _, f, q, _ in resultados if not f and q == que)
+              for que in ("juega", "caja")}
+    lento = max((t, nombre) for nombre, _, _, t in resultados)
+    print("fuentes_danadas_wine: %d of %d cases in %.0f s (%d at a time): %d played and closed "
+          "with status 0, %d ended with the fonts message box and status 255; slowest %.1f s (%s)"
+          % (len(resultados), len(fd.casos(carpeta_fuentes)), time.monotonic() - inicio, n,
+             cuenta["juega"], cuenta["caja"], lento[0], lento[1]))
+    for f in fallos:
+        print("FAIL " + f)
+    sys.exit(1 if fallos or len(resultados) != len(casos) else 0)
+
+
+if __name__ == "__main__":
+    main()
