@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The Windows build under Wine: builds build-windows/ (tools/run.sh windows), then
+# on private X servers, each group in a fresh Wine prefix: the unpacked zip
+# (contents, version information, icon, window and picture against the Linux
+# build's, missing fonts), the Linux window tests against the exe (keys, pause,
+# game over, Esc, close button), the installer, and damaged fonts.
+set -euo pipefail
+
+raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+inicio=$SECONDS
+bash "$raiz/tools/run.sh" windows
+obra=$raiz/build-windows
+echo "windows: built in $((SECONDS - inicio)) s"
+
+# The Linux build the picture is compared with; the test command has built it.
+if [ ! -x "$raiz/build/gravane" ]; then
+    cmake -S "$raiz" -B "$raiz/build" >/dev/null
+    cmake --build "$raiz/build" -j"$(nproc)" --target gravane
+fi
+mkdir -p "$obra/pruebas"
+x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -o "$obra/pruebas/sonda.exe" "$raiz/tests/windows/sonda.c" -lversion
+
+estado=0
+paso() {
+    local t0=$SECONDS
+    echo "== windows: $1"
+    shift
+    if "$@"; then
+        echo "== windows: passed in $((SECONDS - t0)) s"
+    else
+        echo "== windows: FAILED"
+        estado=1
+    fi
+}
+pruebas=$raiz/tests/windows
+paso "the zip" python3 "$pruebas/prueba_zip.py" "$obra" "$raiz/build/gravane" "$obra/pruebas/sonda.exe"
+paso "the window tests under Wine" python3 "$pruebas/ventana_wine.py" "$obra/gravane.exe" "$raiz/assets" \
+    prueba_arranque prueba_mandos prueba_pausa_fin prueba_caida
+paso "the installer" python3 "$pruebas/prueba_instalador.py" "$obra"
+paso "damaged fonts" python3 "$pruebas/fuentes_danadas_wine.py" "$obra/gravane.exe" "$raiz/assets" \
+    "$obra/pruebas/sonda.exe"
+echo "windows: done in $((SECONDS - inicio)) s"
+exit $estado
