@@ -42,7 +42,10 @@ espejo() {
         sed -n -E 's/^URIs:[[:space:]]*//p' "$f" | tr ' ' '\n'
     done
 }
-url=$(espejo | grep -v -e '-security' -e '^$' | head -1 || true)
+# A Debian archive first (its path ends in /debian), else the first entry.
+candidatos=$(espejo | grep -v -e '-security' -e '^$' || true)
+url=$(echo "$candidatos" | grep -E '/debian/?$' | head -1 || true)
+[ -n "$url" ] || url=$(echo "$candidatos" | head -1)
 [ -n "$url" ] || falla "no Debian mirror found in /etc/apt/sources.list or /etc/apt/sources.list.d/"
 url=${url%/}
 opciones=()
