@@ -2,6 +2,8 @@
 # Sets up a Debian machine for the game and then plays it or tests it.
 #   tools/run.sh play   install what is missing, build, start the game
 #   tools/run.sh test   the same set-up plus the test tools, then every test
+#   tools/run.sh package [FOLDER]
+#                       the .deb and the .rpm, into FOLDER (build-package/)
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -30,6 +32,36 @@ instalar() {
 compilar() {
     cmake -S "$raiz" -B "$raiz/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$raiz/build" -j"$(nproc)"
+}
+
+# A release build in Debian's games layout with Debian's hardening flags, packed
+# as .deb and .rpm into folder $1. The same commit gives the same packages from
+# any folder: times come from SOURCE_DATE_EPOCH (the last commit's when unset)
+# and the source and build folders are mapped out of the binary.
+empaquetar() {
+    local carpeta arbol
+    mkdir -p "$1"
+    carpeta=$(cd "$1" && pwd)
+    arbol=$carpeta/arbol
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        SOURCE_DATE_EPOCH=$(git -C "$raiz" log -1 --format=%ct) || {
+            echo "tools/run.sh package: not a git checkout; set SOURCE_DATE_EPOCH" >&2
+            exit 1
+        }
+    fi
+    export SOURCE_DATE_EPOCH
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    local cxxflags ldflags
+    cxxflags="$(cd "$raiz" && dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+    cxxflags+=" -ffile-prefix-map=$raiz=. -ffile-prefix-map=$arbol=."
+    ldflags=$(dpkg-buildflags --get LDFLAGS)
+    rm -rf "$arbol" "$carpeta/_CPack_Packages"
+    rm -f "$carpeta"/gravane[-_]*.deb "$carpeta"/gravane[-_]*.rpm
+    cmake -S "$raiz" -B "$arbol" -C "$raiz/cmake/juegos-debian.cmake" \
+        -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+    cmake --build "$arbol" -j"$(nproc)" >/dev/null
+    (cd "$arbol" && cpack -G DEB -B "$carpeta" >/dev/null && cpack -G RPM -B "$carpeta" >/dev/null)
+    (cd "$carpeta" && sha256sum gravane[-_]*.deb gravane[-_]*.rpm)
 }
 
 case "$modo" in
@@ -68,8 +100,13 @@ test)
     echo "Summary: $pasaron passed, $fallaron failed"
     exit "$estado"
     ;;
+package)
+    mapfile -t lista < <(paquetes_de paquetes.txt; paquetes_de paquetes-paquete.txt)
+    instalar "${lista[@]}"
+    empaquetar "${2:-$raiz/build-package}"
+    ;;
 *)
-    echo "usage: tools/run.sh play|test" >&2
+    echo "usage: tools/run.sh play|test|package [FOLDER]" >&2
     exit 2
     ;;
 esac
