@@ -4,11 +4,11 @@
 #   BINDIR/gravane                     launcher: answers --help and --version,
 #                                      or goes to the data folder and starts the game
 #   LIBEXECDIR/gravane/gravane         the game itself
-#   DATADIR/gravane/                   the two fonts and their licence
+#   DATADIR/gravane/                   the two fonts
 #   DATAROOTDIR/applications/gravane.desktop, DATAROOTDIR/icons/hicolor/*/apps/gravane.png
 #   DATAROOTDIR/metainfo/ID.metainfo.xml
 #   MANDIR/man6/gravane.6.gz
-#   DOCDIR/copyright, DOCDIR/changelog.gz
+#   DOCDIR/copyright, DOCDIR/changelog.gz, DOCDIR/LICENCIA-FUENTES.txt
 #
 # A plain install keeps bin, libexec and share; cmake/juegos-debian.cmake moves
 # the launcher, the game and the fonts to games, lib/games and share/games,
@@ -20,6 +20,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 # Who answers for the packages: the one place to change it.
 set(GRAVANE_MANTENEDOR "Gravane developers <gravane@example.org>"
     CACHE STRING "Maintainer of the .deb and packager of the .rpm: Name <address>")
+# The licences of what is installed: the code's and the two fonts'.
+set(GRAVANE_LICENCIA "MIT AND OFL-1.1 AND LicenseRef-public-domain")
 # The game's AppStream id. Software centres and the stores' reviews know the
 # game by it, so it never changes once released.
 set(GRAVANE_ID org.example.gravane)
@@ -63,9 +65,16 @@ endforeach()
 add_custom_target(comprimidos ALL DEPENDS ${salidas})
 
 install(TARGETS gravane RUNTIME DESTINATION ${GRAVANE_DIR_JUEGO})
+# A stripped install (--strip, and the packages) also drops the compiler's
+# notes, as Debian's own tools strip a program.
+if(CMAKE_STRIP)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${GRAVANE_DIR_JUEGO}/gravane\")
+  endif()")
+endif()
 install(PROGRAMS ${PROJECT_BINARY_DIR}/lanzador/gravane DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/assets/fuente.pcx ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx
-              ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
         DESTINATION ${GRAVANE_DIR_DATOS})
 install(FILES ${PROJECT_SOURCE_DIR}/data/gravane.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
@@ -77,7 +86,10 @@ endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/paquete/${GRAVANE_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES ${PROJECT_BINARY_DIR}/paquete/gravane.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The copyright file holds every licence, the fonts' too; the fonts' notes
+# say where their glyphs come from.
 install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright ${PROJECT_BINARY_DIR}/paquete/changelog.gz
+              ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Debian's packaging notes, for the .deb only (cmake/juegos-debian.cmake).
 option(GRAVANE_NOTAS_DEBIAN "Install changelog.Debian.gz and the lintian overrides" OFF)

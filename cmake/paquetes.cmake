@@ -39,8 +39,9 @@ endif()
 # ---- .rpm ----
 set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
-set(CPACK_RPM_PACKAGE_LICENSE "MIT AND OFL-1.1 AND LicenseRef-Public-Domain")
+set(CPACK_RPM_PACKAGE_LICENSE ${GRAVANE_LICENCIA})
 set(CPACK_RPM_PACKAGE_GROUP "Amusements/Games")
+set(CPACK_RPM_PACKAGE_SUMMARY "Falling-block puzzle game")
 set(CPACK_RPM_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_RPM_PACKAGE_REQUIRES "/usr/bin/xmessage")
 set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/paquete/changelog.rpm)
@@ -51,11 +52,12 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/icons/hicolor/64x64 /usr/share/icons/hicolor/64x64/apps
     /usr/share/icons/hicolor/128x128 /usr/share/icons/hicolor/128x128/apps
     /usr/share/icons/hicolor/256x256 /usr/share/icons/hicolor/256x256/apps /usr/share/metainfo
-    /usr/share/man/man6)
+    /usr/share/man /usr/share/man/man6)
 # The same sources give the same .rpm: no host name and no build time of its
 # own, file times no later than the last commit.
 set(CPACK_RPM_SPEC_MORE_DEFINE
-    "%define _buildhost reproducible
+    "%define packager ${GRAVANE_MANTENEDOR}
+%define _buildhost reproducible
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
 %define _build_id_links none")
