@@ -50,6 +50,8 @@ empaquetar() {
         }
     fi
     export SOURCE_DATE_EPOCH
+    # CPack gives the .deb's members the modes the umask leaves.
+    umask 022
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     local cxxflags ldflags
     cxxflags="$(cd "$raiz" && dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
