@@ -17,14 +17,7 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# Who answers for the packages: the one place to change it.
-set(GRAVANE_MANTENEDOR "Gravane developers <gravane@example.org>"
-    CACHE STRING "Maintainer of the .deb and packager of the .rpm: Name <address>")
-# The licences of what is installed: the code's and the two fonts'.
-set(GRAVANE_LICENCIA "MIT AND OFL-1.1 AND LicenseRef-public-domain")
-# The game's AppStream id. Software centres and the stores' reviews know the
-# game by it, so it never changes once released.
-set(GRAVANE_ID org.example.gravane)
+include(${CMAKE_CURRENT_LIST_DIR}/identidad.cmake)
 
 set(GRAVANE_DIR_JUEGO ${CMAKE_INSTALL_LIBEXECDIR}/gravane)
 set(GRAVANE_DIR_DATOS ${CMAKE_INSTALL_DATADIR}/gravane)
