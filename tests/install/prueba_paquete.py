@@ -84,7 +84,8 @@ class Paquetes(unittest.TestCase):
         cls.raiz = tempfile.mkdtemp(prefix="gravane-deb-")
         correr("dpkg-deb", "-x", cls.deb, cls.raiz)
         cls.lista = lista_deb(cls.deb)
-        cls.epoca = int(correr("git", "-C", FUENTES, "log", "-1", "--format=%ct"))
+        cls.epoca = int(os.environ.get("SOURCE_DATE_EPOCH") or
+                        correr("git", "-C", FUENTES, "log", "-1", "--format=%ct"))
 
     @classmethod
     def tearDownClass(cls):
