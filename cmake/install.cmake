@@ -30,6 +30,9 @@ file(RELATIVE_PATH GRAVANE_BIN_A_DATOS ${CMAKE_INSTALL_FULL_BINDIR}
 file(RELATIVE_PATH GRAVANE_BIN_A_JUEGO ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/gravane/gravane)
 configure_file(${PROJECT_SOURCE_DIR}/data/gravane.in ${PROJECT_BINARY_DIR}/lanzador/gravane @ONLY)
+if(GRAVANE_PAGINA)
+  set(GRAVANE_URL_METAINFO "\n  <url type=\"homepage\">${GRAVANE_PAGINA}</url>")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/data/gravane.metainfo.xml.in
                ${PROJECT_BINARY_DIR}/paquete/${GRAVANE_ID}.metainfo.xml @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/data/debian/changelog.in

@@ -6,13 +6,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Gravane developers")
 set(CPACK_PACKAGE_CONTACT ${GRAVANE_MANTENEDOR})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "falling-block puzzle game")
+# Words that a spelling checker knows, since rpmlint reports others as errors.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Orvel's Gravane Remake is a single-player puzzle game in a 680x480 window.\n\
-Pieces of four blocks, in seven shapes, fall one row at a time into a\n\
-playfield ten cells wide and twenty high. Move and turn them so that they\n\
-fill whole rows: a full row is removed and the rows above it drop. The fall\n\
-speeds up every twelve seconds, and the game ends when a new piece has no\n\
-room to enter. It is played with the keyboard.")
+    "A single-player puzzle game for the desktop, in a 680x480 window. Pieces\n\
+of four blocks, in seven shapes, fall one row at a time into a well ten\n\
+cells wide and twenty high. Move and turn them so that they fill whole\n\
+rows: a full row is removed and the rows above it drop. The fall speeds up\n\
+every twelve seconds, and the game ends when a new piece has no room to\n\
+enter. It is played with the keyboard.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 # Both packages take their times from SOURCE_DATE_EPOCH, which
@@ -22,6 +23,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${GRAVANE_MANTENEDOR})
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_PACKAGE_HOMEPAGE_URL ${GRAVANE_PAGINA}) # Homepage and URL, when there is one
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
