@@ -66,7 +66,7 @@ install(TARGETS gravane RUNTIME DESTINATION ${GRAVANE_DIR_JUEGO})
 if(CMAKE_STRIP)
   install(CODE "if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${GRAVANE_DIR_JUEGO}/gravane\")
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${GRAVANE_DIR_JUEGO}/$<TARGET_FILE_NAME:gravane>\")
   endif()")
 endif()
 install(PROGRAMS ${PROJECT_BINARY_DIR}/lanzador/gravane DESTINATION ${CMAKE_INSTALL_BINDIR})
