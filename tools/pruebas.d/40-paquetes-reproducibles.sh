@@ -9,10 +9,13 @@ raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 temp=$(mktemp -d /tmp/gravane-reproducible.XXXXXX)
 trap 'rm -rf "$temp"' EXIT
 inicio=$SECONDS
+# Both clones take this commit, even if another one lands in between.
+commit=$(git -C "$raiz" rev-parse HEAD)
 
 # (folder, umask, time zone, locale) of each build
 construir() {
     git clone -q "$raiz" "$1"
+    git -C "$1" checkout -q "$commit"
     (umask "$2" && unset SOURCE_DATE_EPOCH && cd "$1" && TZ=$3 LC_ALL=$4 bash tools/run.sh package >/dev/null)
 }
 construir "$temp/a" 022 UTC C.UTF-8
@@ -37,4 +40,4 @@ if [ "$distintos" -ne 0 ]; then
     diff -r "$temp/x/a" "$temp/x/segunda/carpeta/mas/honda" || true
     exit 1
 fi
-echo "both builds gave the same packages ($((SECONDS - inicio)) s)"
+echo "both builds of ${commit:0:12} gave the same packages ($((SECONDS - inicio)) s)"
