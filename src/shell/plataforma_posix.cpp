@@ -1,6 +1,9 @@
 // Linux and the other POSIX systems with an X11 desktop.
 #include "shell/plataforma.h"
 
+#include <allegro.h>
+#include <xalleg.h>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,4 +48,20 @@ void fijarUmbralDeMapeo() {
 #endif
 }
 
-void prepararVentanaDelSistema() {}
+// The 48-pixel desktop icon in XPM, the form the library hands to libXpm.
+#include "shell/icono_ventana.xpm"
+
+// The library's icon hook, which its public headers do not declare.
+extern "C" void* allegro_icon;
+
+// The library made its window during allegro_init, already named "allegro"
+// with the library's icon; its own window set-up is run again, so that the
+// name, the class and the icon below are on the window before it is mapped.
+// The name and class tie the window to gravane.desktop (StartupWMClass).
+void prepararVentanaDelSistema() {
+    allegro_icon = const_cast<char**>(icono_ventana);
+    xwin_set_window_name("gravane", "Gravane");
+    XLOCK();
+    _xwin_window_defaultor();
+    XUNLOCK();
+}
