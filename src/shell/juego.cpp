@@ -58,12 +58,21 @@ void iniciarBiblioteca() {
     }
 }
 
-void iniciarModoGrafico() {
-    int profundidad = desktop_color_depth();
-    if (profundidad == 0) {
-        profundidad = 32;
+// The desktop's depth, or 32 bits when the library cannot tell it. On an 8-bit
+// desktop the colours would be picked from the library's default palette,
+// which has none near the game's (the background would show grey); drawn at
+// 32 bits, the game's picture is the same as on any true-colour desktop and
+// the library converts each frame to the colours it sets up on the display.
+int profundidadDeDibujo() {
+    const int escritorio = desktop_color_depth();
+    if (escritorio == 0 || escritorio == 8) {
+        return 32;
     }
-    set_color_depth(profundidad);
+    return escritorio;
+}
+
+void iniciarModoGrafico() {
+    set_color_depth(profundidadDeDibujo());
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, wPantalla, hPantalla, 0, 0) != 0) {
         error(allegro_error);
     }
