@@ -58,23 +58,29 @@ void iniciarBiblioteca() {
     }
 }
 
-// The desktop's depth, or 32 bits when the library cannot tell it. On an 8-bit
-// desktop the colours would be picked from the library's default palette,
-// which has none near the game's (the background would show grey); drawn at
-// 32 bits, the game's picture is the same as on any true-colour desktop and
-// the library converts each frame to the colours it sets up on the display.
-int profundidadDeDibujo() {
-    const int escritorio = desktop_color_depth();
-    if (escritorio == 0 || escritorio == 8) {
-        return 32;
-    }
-    return escritorio;
+// An 8-bit desktop shows the colours of a palette; the library's default one
+// has none near the game's (the background would show grey, the empty cell
+// and the score text the same entry). A palette of eight levels of red and
+// green and four of blue spans the whole colour range, and makecol then picks
+// the nearest entry of it for each of the game's colours.
+void fijarPaletaDeOchoBits() {
+    PALETTE paleta;
+    generate_332_palette(paleta);
+    set_palette(paleta);
 }
 
+// The desktop's depth, or 32 bits when the library cannot tell it.
 void iniciarModoGrafico() {
-    set_color_depth(profundidadDeDibujo());
+    int profundidad = desktop_color_depth();
+    if (profundidad == 0) {
+        profundidad = 32;
+    }
+    set_color_depth(profundidad);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, wPantalla, hPantalla, 0, 0) != 0) {
         error(allegro_error);
+    }
+    if (profundidad == 8) {
+        fijarPaletaDeOchoBits();
     }
 }
 
