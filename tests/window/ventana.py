@@ -136,6 +136,8 @@ _x11.XListInstalledColormaps.restype = ctypes.POINTER(ctypes.c_ulong)
 _x11.XListInstalledColormaps.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
                                          ctypes.POINTER(ctypes.c_int)]
 _x11.XQueryColors.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int]
+_x11.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
+    [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
 _x11.XGetPixel.restype = ctypes.c_ulong
 _x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
@@ -228,12 +230,13 @@ class Shot:
         return self.levels.shows(self.pixel(x, y), design)
 
     def design_of(self, colour, designs):
-        """The one colour of `designs` that `colour` is a display rounding of;
-        None if there is none, AssertionError if several fit."""
+        """The colour of `designs` that `colour` is a display rounding of, the
+        nearest one when several are (a display of few levels may round two
+        game colours to the same ones); None if there is none."""
         fits = [d for d in designs if self.levels.shows(colour, d)]
-        if len(fits) > 1:
-            raise AssertionError("%s could be any of %s on this display" % (colour, fits))
-        return fits[0] if fits else None
+        if not fits:
+            return None
+        return min(fits, key=lambda d: sum((a - b) ** 2 for a, b in zip(colour, d)))
 
     def designs_in(self, designs, x0, y0, x1, y1):
         """The set of game colours of `designs` that the rectangle shows, with
@@ -516,9 +519,16 @@ class Display:
             _x11.XFree(image_p)
         return shot
 
-    def drawable_pixels(self, drawable, width, height):
+    def drawable_pixels(self, drawable):
         """Pixel values of a window or pixmap, row by row, read with
         XGetImage and XGetPixel (any depth, a 1-bit mask included)."""
+        raiz, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        width, height, borde, depth = (ctypes.c_uint() for _ in range(4))
+        if not _x11.XGetGeometry(self._dpy, drawable, ctypes.byref(raiz), ctypes.byref(x),
+                                 ctypes.byref(y), ctypes.byref(width), ctypes.byref(height),
+                                 ctypes.byref(borde), ctypes.byref(depth)):
+            raise RuntimeError("no drawable 0x%x" % drawable)
+        width, height = width.value, height.value
         image_p = _x11.XGetImage(self._dpy, drawable, 0, 0, width, height, 0xFFFFFFFF, _ZPIXMAP)
         if not image_p:
             raise RuntimeError("XGetImage failed on 0x%x" % drawable)
@@ -668,6 +678,12 @@ class Game:
     def focus(self):
         """Keyboard focus to the game's window."""
         self.display.focus(self.window)
+
+    def xprop(self, *names):
+        """xprop's report of some properties of the game's window."""
+        r = subprocess.run(["xprop", "-id", str(self.window)] + list(names),
+                           env=self.display.env, capture_output=True, text=True, check=True)
+        return r.stdout
 
     def title(self):
         """The window's WM_NAME, as xprop reports it."""
@@ -850,10 +866,11 @@ class GameTestCase(unittest.TestCase):
 
     binary = None
     fonts = None
+    display_options = {}  # for Display(): depth, window_manager
 
     @classmethod
     def setUpClass(cls):
-        cls.display = Display()
+        cls.display = Display(**cls.display_options)
 
     @classmethod
     def tearDownClass(cls):
