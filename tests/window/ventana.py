@@ -136,6 +136,12 @@ _x11.XListInstalledColormaps.restype = ctypes.POINTER(ctypes.c_ulong)
 _x11.XListInstalledColormaps.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
                                          ctypes.POINTER(ctypes.c_int)]
 _x11.XQueryColors.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int]
+_x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+_x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                     ctypes.c_ulong]
+_x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
     [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
 _x11.XGetPixel.restype = ctypes.c_ulong
@@ -427,7 +433,9 @@ class Display:
 
     def _start_manager(self, timeout):
         """Starts openbox with a configuration folder of its own and waits
-        until it has taken the screen (wmctrl -m names it)."""
+        until it manages windows: it names itself to wmctrl -m a moment before
+        its event loop runs, and a window mapped in that moment is never
+        managed, so a probe window is mapped again until openbox lists it."""
         self._temp = tempfile.mkdtemp(prefix="gravane-openbox-")
         env = dict(self.env, HOME=self._temp, XDG_CONFIG_HOME=self._temp,
                    XDG_CACHE_HOME=self._temp)
@@ -440,7 +448,21 @@ class Display:
                 raise RuntimeError("openbox ended at start-up")
             r = subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True, text=True)
             return r.returncode == 0 and "Openbox" in r.stdout
-        wait_for(listo, timeout, interval=0.1, what="openbox to manage the screen")
+        wait_for(listo, timeout, interval=0.1, what="openbox to take the screen")
+
+        sonda = _x11.XCreateSimpleWindow(self._dpy, self.root, 0, 0, 16, 16, 0, 0, 0)
+
+        def gestionada():
+            _x11.XMapWindow(self._dpy, sonda)
+            _x11.XSync(self._dpy, 0)
+            r = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], env=self.env,
+                               capture_output=True, text=True)
+            return ("0x%x" % sonda) in r.stdout
+        try:
+            wait_for(gestionada, timeout, interval=0.2, what="openbox to manage a window")
+        finally:
+            _x11.XDestroyWindow(self._dpy, sonda)
+            _x11.XSync(self._dpy, 0)
 
     def close(self):
         """Closes the connection and stops the window manager and the server."""
