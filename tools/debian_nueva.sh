@@ -71,7 +71,7 @@ if [ -n "$(git -C "$raiz" status --porcelain --untracked-files=no)" ]; then
 fi
 
 # On disk rather than in memory: the bootstrapped system, the packages and three builds take
-# about 3 GB.
+# about 2 GB.
 carpeta=$(mktemp -d "${TMPDIR:-/var/tmp}/gravane-debian-$1.XXXXXX")
 sistema=$carpeta/sistema
 hijo=
