@@ -9,24 +9,61 @@ set -euo pipefail
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 modo=${1:-play}
 
+# The names of a package list, without comments and blank lines. A line may
+# give alternatives, "a|b", for a package that Debian releases name differently.
 paquetes_de() {
-    grep -v -e '^#' -e '^[[:space:]]*$' "$raiz/tools/$1"
+    grep -v -e '^#' -e '^[[:space:]]*$' "$raiz/tools/$1" | tr -d '[:blank:]'
 }
 
-# Installs the packages that dpkg does not report as installed, through sudo
-# when not root.
-instalar() {
-    local faltan=()
-    local p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
-    done
-    [ ${#faltan[@]} -eq 0 ] && return 0
+# apt-get through sudo when not root, waiting for the dpkg lock when another
+# apt holds it.
+apt_get() {
     local como=()
     [ "$(id -u)" -eq 0 ] || como=(sudo)
-    echo "Installing: ${faltan[*]}"
-    "${como[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    "${como[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${faltan[@]}" </dev/null
+    "${como[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@" </dev/null
+}
+
+instalado() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep 'install ok installed' >/dev/null
+}
+
+# The first of the alternatives "a|b" that this machine's apt can install (a
+# purely virtual name has no candidate). This is the one place where the
+# releases' names are told apart.
+elegir() {
+    local alternativas a
+    IFS='|' read -ra alternativas <<<"$1"
+    for a in "${alternativas[@]}"; do
+        if LC_ALL=C apt-cache policy "$a" 2>/dev/null | grep '^ *Candidate: [^(]' >/dev/null; then
+            echo "$a"
+            return 0
+        fi
+    done
+    echo "run.sh: apt knows none of: $1" >&2
+    return 1
+}
+
+# Installs the packages of which dpkg reports no alternative as installed. The
+# package lists are refreshed first: on a fresh system they may be empty, and
+# old ones may name versions the mirror no longer has.
+instalar() {
+    local faltan=() nombres=()
+    local linea alternativas a nombre
+    for linea in "$@"; do
+        IFS='|' read -ra alternativas <<<"$linea"
+        for a in "${alternativas[@]}"; do
+            instalado "$a" && continue 2
+        done
+        faltan+=("$linea")
+    done
+    [ ${#faltan[@]} -eq 0 ] && return 0
+    apt_get update -qq
+    for linea in "${faltan[@]}"; do
+        nombre=$(elegir "$linea")
+        nombres+=("$nombre")
+    done
+    echo "Installing: ${nombres[*]}"
+    apt_get install -y -qq --no-install-recommends "${nombres[@]}"
 }
 
 compilar() {
@@ -88,18 +125,29 @@ test)
     fallaron=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of.*/\1/p' "$raiz/build/ctest.log")
     pasaron=${pasaron:-0}
     fallaron=${fallaron:-1}
+    # A run that does not apply on this machine says why and exits 77; it is
+    # counted as skipped, neither passed nor failed.
+    omitidas=0
     for extra in "$raiz"/tools/pruebas.d/*.sh; do
         [ -e "$extra" ] || continue
         echo "== $(basename "$extra")"
-        if bash "$extra"; then
+        resultado=0
+        bash "$extra" || resultado=$?
+        if [ "$resultado" -eq 0 ]; then
             pasaron=$((pasaron + 1))
+        elif [ "$resultado" -eq 77 ]; then
+            omitidas=$((omitidas + 1))
         else
             echo "== $(basename "$extra"): FAILED"
             fallaron=$((fallaron + 1))
             estado=1
         fi
     done
-    echo "Summary: $pasaron passed, $fallaron failed"
+    if [ "$omitidas" -gt 0 ]; then
+        echo "Summary: $pasaron passed, $fallaron failed, $omitidas skipped"
+    else
+        echo "Summary: $pasaron passed, $fallaron failed"
+    fi
     exit "$estado"
     ;;
 package)
