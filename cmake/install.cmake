@@ -1,15 +1,27 @@
-# Installs the game the way a desktop game is installed, and packs it as a .deb.
+# Installs the game the way a desktop game is installed. With the standard
+# GNUInstallDirs folders:
 #
-#   bin/gravane                      launcher: goes to the data folder, starts the game
-#   libexec/gravane/gravane          the game itself
-#   share/gravane/                   the two fonts and their licence
-#   share/applications/gravane.desktop, share/icons/hicolor/*/apps/gravane.png
-#   share/man/man6/gravane.6
+#   BINDIR/gravane                     launcher: answers --help and --version,
+#                                      or goes to the data folder and starts the game
+#   LIBEXECDIR/gravane/gravane         the game itself
+#   DATADIR/gravane/                   the two fonts
+#   DATAROOTDIR/applications/gravane.desktop, DATAROOTDIR/icons/hicolor/*/apps/gravane.png
+#   DATAROOTDIR/metainfo/ID.metainfo.xml
+#   MANDIR/man6/gravane.6.gz
+#   DOCDIR/copyright, DOCDIR/changelog.gz, DOCDIR/LICENCIA-FUENTES.txt
+#
+# A plain install keeps bin, libexec and share; cmake/juegos-debian.cmake moves
+# the launcher, the game and the fonts to games, lib/games and share/games,
+# while the desktop files stay in share: DATADIR is only for the game's data.
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+include(${CMAKE_CURRENT_LIST_DIR}/identidad.cmake)
 
 set(GRAVANE_DIR_JUEGO ${CMAKE_INSTALL_LIBEXECDIR}/gravane)
 set(GRAVANE_DIR_DATOS ${CMAKE_INSTALL_DATADIR}/gravane)
-set(GRAVANE_TAMANOS_ICONO 48 64)
+set(GRAVANE_TAMANOS_ICONO 48 64 128 256)
 
 # The launcher finds the game and the fonts relative to its own folder, so the
 # tree can be installed under any prefix, or moved after installing.
@@ -18,22 +30,71 @@ file(RELATIVE_PATH GRAVANE_BIN_A_DATOS ${CMAKE_INSTALL_FULL_BINDIR}
 file(RELATIVE_PATH GRAVANE_BIN_A_JUEGO ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/gravane/gravane)
 configure_file(${PROJECT_SOURCE_DIR}/data/gravane.in ${PROJECT_BINARY_DIR}/lanzador/gravane @ONLY)
+if(GRAVANE_PAGINA)
+  set(GRAVANE_URL_METAINFO "\n  <url type=\"homepage\">${GRAVANE_PAGINA}</url>")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/data/gravane.metainfo.xml.in
+               ${PROJECT_BINARY_DIR}/paquete/${GRAVANE_ID}.metainfo.xml @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/data/debian/changelog.in
+               ${PROJECT_BINARY_DIR}/paquete/changelog.Debian @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/data/rpm/changelog.in
+               ${PROJECT_BINARY_DIR}/paquete/changelog.rpm @ONLY)
+
+# Manual page and changelogs go compressed, as gzip -9n makes them: no name
+# and no time in the header, so the same text always gives the same bytes.
+set(GRAVANE_COMPRIMIDOS
+    "${PROJECT_SOURCE_DIR}/data/gravane.6|${PROJECT_BINARY_DIR}/paquete/gravane.6.gz"
+    "${PROJECT_SOURCE_DIR}/data/changelog|${PROJECT_BINARY_DIR}/paquete/changelog.gz"
+    "${PROJECT_BINARY_DIR}/paquete/changelog.Debian|${PROJECT_BINARY_DIR}/paquete/changelog.Debian.gz"
+)
+set(salidas)
+foreach(par ${GRAVANE_COMPRIMIDOS})
+  string(REPLACE "|" ";" par "${par}")
+  list(GET par 0 entrada)
+  list(GET par 1 salida)
+  add_custom_command(OUTPUT ${salida}
+    COMMAND ${CMAKE_COMMAND} -DENTRADA=${entrada} -DSALIDA=${salida}
+            -P ${PROJECT_SOURCE_DIR}/cmake/comprimir.cmake
+    DEPENDS ${entrada} ${PROJECT_SOURCE_DIR}/cmake/comprimir.cmake VERBATIM)
+  list(APPEND salidas ${salida})
+endforeach()
+add_custom_target(comprimidos ALL DEPENDS ${salidas})
 
 install(TARGETS gravane RUNTIME DESTINATION ${GRAVANE_DIR_JUEGO})
+# A stripped install (--strip, and the packages) also drops the compiler's
+# notes, as Debian's own tools strip a program.
+if(CMAKE_STRIP)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${GRAVANE_DIR_JUEGO}/$<TARGET_FILE_NAME:gravane>\")
+  endif()")
+endif()
 install(PROGRAMS ${PROJECT_BINARY_DIR}/lanzador/gravane DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/assets/fuente.pcx ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx
         DESTINATION ${GRAVANE_DIR_DATOS})
-if(EXISTS ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt)
-  install(FILES ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt DESTINATION ${GRAVANE_DIR_DATOS})
-endif()
 install(FILES ${PROJECT_SOURCE_DIR}/data/gravane.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 foreach(lado ${GRAVANE_TAMANOS_ICONO})
   install(FILES ${PROJECT_SOURCE_DIR}/data/icons/gravane-${lado}.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${lado}x${lado}/apps
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${lado}x${lado}/apps
           RENAME gravane.png)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/data/gravane.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_BINARY_DIR}/paquete/${GRAVANE_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+install(FILES ${PROJECT_BINARY_DIR}/paquete/gravane.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The copyright file holds every licence, the fonts' too; the fonts' notes
+# say where their glyphs come from.
+install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright ${PROJECT_BINARY_DIR}/paquete/changelog.gz
+              ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Debian's packaging notes, for the .deb only (cmake/juegos-debian.cmake).
+option(GRAVANE_NOTAS_DEBIAN "Install changelog.Debian.gz and the lintian overrides" OFF)
+if(GRAVANE_NOTAS_DEBIAN)
+  install(FILES ${PROJECT_BINARY_DIR}/paquete/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT debian)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME gravane COMPONENT debian)
+endif()
 
 # The icon is drawn from the game's own tiles by tools/icono. The PNGs are
 # committed, so neither the build nor the install needs ImageMagick; the
@@ -58,31 +119,4 @@ if(GRAVANE_CONVERT)
     COMMENT "Redrawing data/icons/gravane-*.png from the game's tiles" VERBATIM)
 endif()
 
-# ---- Debian package: cpack -G DEB ----
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME gravane)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Orvel's Gravane developers")
-set(CPACK_PACKAGE_CONTACT "Orvel's Gravane developers <gravane@example.org>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "falling-block puzzle game for the desktop")
-set(CPACK_PACKAGE_DESCRIPTION "Orvel's Gravane Remake 1.0 is a single-player puzzle game in a 680x480\n\
-window. Pieces of four blocks, in seven shapes, fall into a playfield ten\n\
-cells wide and twenty high. Whole rows are removed, the fall speeds up every\n\
-twelve seconds, and the game ends when a new piece has no room to enter.")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The library's message box runs xmessage, from x11-utils.
-find_program(GRAVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(GRAVANE_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "x11-utils")
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "liballegro4.4 (>= 2:4.4.2), libc6, libgcc-s1, libstdc++6, x11-utils")
-endif()
-include(CPack)
+include(${CMAKE_CURRENT_LIST_DIR}/paquetes.cmake)

@@ -1,5 +1,7 @@
 // Draws the game's desktop icon from its own bevelled tiles and saves it as a
-// BMP: icono SIZE FILE.bmp, SIZE 48 (a square of 2 x 2 blocks) or 64 (3 x 3).
+// BMP: icono SIZE FILE.bmp. At 48 pixels it is a square of 2 x 2 blocks, at 64
+// a 3 x 3 piece; 128 and 256 are the 64-pixel drawing enlarged two and four
+// times, pixel for pixel, so the large icons keep the tiles' exact look.
 // It needs no display: the library runs without drivers and the tiles are
 // painted into memory bitmaps with the game's own pintarFicha.
 #include <allegro.h>
@@ -25,7 +27,7 @@ const Color NARANJA{220, 125, 30};
 const Color VIOLETA{100, 20, 175};
 const Color NADA{-1, 0, 0};
 
-// Blocks of each icon, row by row; NADA leaves the cell transparent.
+// Blocks of each drawing, row by row; NADA leaves the cell transparent.
 const Color CUADRO_2[2][2] = {{ROJA, AZUL}, {AMARILLA, VERDE}};
 const Color CUADRO_3[3][3] = {
     {NADA, VIOLETA, NADA},
@@ -33,34 +35,32 @@ const Color CUADRO_3[3][3] = {
     {NARANJA, AZUL, ROJA},
 };
 
+// Every size the tool draws: its blocks across and how many times the drawing
+// is enlarged.
+struct Tamano {
+    const char* nombre;
+    int lado, bloques, aumento;
+};
+const Tamano TAMANOS[] = {
+    {"48", 48, 2, 1}, {"64", 64, 3, 1}, {"128", 128, 3, 2}, {"256", 256, 3, 4}};
+
 int fallar(const char* texto) {
     std::fprintf(stderr, "icono: %s\n", texto);
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "48") != 0 && std::strcmp(argv[1], "64") != 0)) {
-        return fallar("usage: icono 48|64 FILE.bmp");
+const Tamano* buscarTamano(const char* nombre) {
+    for (const Tamano& t : TAMANOS) {
+        if (std::strcmp(t.nombre, nombre) == 0) {
+            return &t;
+        }
     }
-    const int lado = std::atoi(argv[1]);
-    const int bloques = lado == 48 ? 2 : 3;
+    return nullptr;
+}
 
-    if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) {
-        return fallar("unable to start the library");
-    }
-    set_color_depth(32);
-
-    BITMAP* icono = create_bitmap(lado, lado);
-    BITMAP* ficha = create_bitmap(tamanoFicha, tamanoFicha);
-    if (icono == nullptr || ficha == nullptr) {
-        return fallar("not enough memory");
-    }
-    // The mask colour becomes the transparent background of the PNG.
-    clear_to_color(icono, bitmap_mask_color(icono));
-
-    // The blocks stand edge to edge, centred in the icon.
+// The blocks stand edge to edge, centred in a square of `lado` pixels.
+void dibujarBloques(BITMAP* dibujo, BITMAP* ficha, int lado, int bloques) {
+    clear_to_color(dibujo, bitmap_mask_color(dibujo)); // the PNG's transparent background
     const int margen = (lado - bloques * tamanoFicha) / 2;
     for (int fila = 0; fila < bloques; fila++) {
         for (int columna = 0; columna < bloques; columna++) {
@@ -69,10 +69,34 @@ int main(int argc, char** argv) {
                 continue;
             }
             pintarFicha(ficha, c.r, c.g, c.b);
-            blit(ficha, icono, 0, 0, margen + columna * tamanoFicha, margen + fila * tamanoFicha,
+            blit(ficha, dibujo, 0, 0, margen + columna * tamanoFicha, margen + fila * tamanoFicha,
                  tamanoFicha, tamanoFicha);
         }
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Tamano* tamano = argc == 3 ? buscarTamano(argv[1]) : nullptr;
+    if (tamano == nullptr) {
+        return fallar("usage: icono 48|64|128|256 FILE.bmp");
+    }
+    if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) {
+        return fallar("unable to start the library");
+    }
+    set_color_depth(32);
+
+    const int base = tamano->lado / tamano->aumento;
+    BITMAP* dibujo = create_bitmap(base, base);
+    BITMAP* icono = create_bitmap(tamano->lado, tamano->lado);
+    BITMAP* ficha = create_bitmap(tamanoFicha, tamanoFicha);
+    if (dibujo == nullptr || icono == nullptr || ficha == nullptr) {
+        return fallar("not enough memory");
+    }
+    dibujarBloques(dibujo, ficha, base, tamano->bloques);
+    // A whole-number enlargement copies every pixel into a square of pixels.
+    stretch_blit(dibujo, icono, 0, 0, base, base, 0, 0, tamano->lado, tamano->lado);
 
     if (save_bmp(argv[2], icono, nullptr) != 0) {
         return fallar("unable to write the image");

@@ -2,35 +2,106 @@
 # Sets up a Debian machine for the game and then plays it or tests it.
 #   tools/run.sh play   install what is missing, build, start the game
 #   tools/run.sh test   the same set-up plus the test tools, then every test
+#   tools/run.sh package [FOLDER]
+#                       the .deb and the .rpm, into FOLDER (build-package/)
 #   tools/run.sh windows   cross-build the Windows exe, zip and installer in build-windows/
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 modo=${1:-play}
 
+# The names of a package list, without comments and blank lines. A line may
+# give alternatives, "a|b", for a package that Debian releases name differently.
 paquetes_de() {
-    grep -v -e '^#' -e '^[[:space:]]*$' "$raiz/tools/$1"
+    grep -v -e '^#' -e '^[[:space:]]*$' "$raiz/tools/$1" | tr -d '[:blank:]'
 }
 
-# Installs the packages that dpkg does not report as installed, through sudo
-# when not root.
-instalar() {
-    local faltan=()
-    local p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
-    done
-    [ ${#faltan[@]} -eq 0 ] && return 0
+# apt-get through sudo when not root, waiting for the dpkg lock when another
+# apt holds it.
+apt_get() {
     local como=()
     [ "$(id -u)" -eq 0 ] || como=(sudo)
-    echo "Installing: ${faltan[*]}"
-    "${como[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    "${como[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${faltan[@]}" </dev/null
+    "${como[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@" </dev/null
+}
+
+instalado() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep 'install ok installed' >/dev/null
+}
+
+# The first of the alternatives "a|b" that this machine's apt can install (a
+# purely virtual name has no candidate). This is the one place where the
+# releases' names are told apart.
+elegir() {
+    local alternativas a
+    IFS='|' read -ra alternativas <<<"$1"
+    for a in "${alternativas[@]}"; do
+        if LC_ALL=C apt-cache policy "$a" 2>/dev/null | grep '^ *Candidate: [^(]' >/dev/null; then
+            echo "$a"
+            return 0
+        fi
+    done
+    echo "run.sh: apt knows none of: $1" >&2
+    return 1
+}
+
+# Installs the packages of which dpkg reports no alternative as installed. The
+# package lists are refreshed first: on a fresh system they may be empty, and
+# old ones may name versions the mirror no longer has.
+instalar() {
+    local faltan=() nombres=()
+    local linea alternativas a nombre
+    for linea in "$@"; do
+        IFS='|' read -ra alternativas <<<"$linea"
+        for a in "${alternativas[@]}"; do
+            instalado "$a" && continue 2
+        done
+        faltan+=("$linea")
+    done
+    [ ${#faltan[@]} -eq 0 ] && return 0
+    apt_get update -qq
+    for linea in "${faltan[@]}"; do
+        nombre=$(elegir "$linea")
+        nombres+=("$nombre")
+    done
+    echo "Installing: ${nombres[*]}"
+    apt_get install -y -qq --no-install-recommends "${nombres[@]}"
 }
 
 compilar() {
     cmake -S "$raiz" -B "$raiz/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$raiz/build" -j"$(nproc)"
+}
+
+# A release build in Debian's games layout with Debian's hardening flags, packed
+# as .deb and .rpm into folder $1. The same commit gives the same packages from
+# any folder: times come from SOURCE_DATE_EPOCH (the last commit's when unset)
+# and the source and build folders are mapped out of the binary.
+empaquetar() {
+    local carpeta arbol
+    mkdir -p "$1"
+    carpeta=$(cd "$1" && pwd)
+    arbol=$carpeta/arbol
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        SOURCE_DATE_EPOCH=$(git -C "$raiz" log -1 --format=%ct) || {
+            echo "tools/run.sh package: not a git checkout; set SOURCE_DATE_EPOCH" >&2
+            exit 1
+        }
+    fi
+    export SOURCE_DATE_EPOCH
+    # CPack gives the .deb's members the modes the umask leaves.
+    umask 022
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    local cxxflags ldflags
+    cxxflags="$(cd "$raiz" && dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+    cxxflags+=" -ffile-prefix-map=$raiz=. -ffile-prefix-map=$arbol=."
+    ldflags=$(dpkg-buildflags --get LDFLAGS)
+    rm -rf "$arbol" "$carpeta/_CPack_Packages"
+    rm -f "$carpeta"/gravane[-_]*.deb "$carpeta"/gravane[-_]*.rpm
+    cmake -S "$raiz" -B "$arbol" -C "$raiz/cmake/juegos-debian.cmake" \
+        -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+    cmake --build "$arbol" -j"$(nproc)" >/dev/null
+    (cd "$arbol" && cpack -G DEB -B "$carpeta" >/dev/null && cpack -G RPM -B "$carpeta" >/dev/null)
+    (cd "$carpeta" && sha256sum gravane[-_]*.deb gravane[-_]*.rpm)
 }
 
 case "$modo" in
@@ -55,19 +126,35 @@ test)
     fallaron=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of.*/\1/p' "$raiz/build/ctest.log")
     pasaron=${pasaron:-0}
     fallaron=${fallaron:-1}
+    # A run that does not apply on this machine says why and exits 77; it is
+    # counted as skipped, neither passed nor failed.
+    omitidas=0
     for extra in "$raiz"/tools/pruebas.d/*.sh; do
         [ -e "$extra" ] || continue
         echo "== $(basename "$extra")"
-        if bash "$extra"; then
+        resultado=0
+        bash "$extra" || resultado=$?
+        if [ "$resultado" -eq 0 ]; then
             pasaron=$((pasaron + 1))
+        elif [ "$resultado" -eq 77 ]; then
+            omitidas=$((omitidas + 1))
         else
             echo "== $(basename "$extra"): FAILED"
             fallaron=$((fallaron + 1))
             estado=1
         fi
     done
-    echo "Summary: $pasaron passed, $fallaron failed"
+    if [ "$omitidas" -gt 0 ]; then
+        echo "Summary: $pasaron passed, $fallaron failed, $omitidas skipped"
+    else
+        echo "Summary: $pasaron passed, $fallaron failed"
+    fi
     exit "$estado"
+    ;;
+package)
+    mapfile -t lista < <(paquetes_de paquetes.txt; paquetes_de paquetes-paquete.txt)
+    instalar "${lista[@]}"
+    empaquetar "${2:-$raiz/build-package}"
     ;;
 windows)
     mapfile -t lista < <(paquetes_de paquetes-windows.txt)
@@ -80,7 +167,7 @@ windows)
     ls -l "$raiz"/build-windows/gravane.exe "$raiz"/build-windows/gravane-*-win64.zip "$raiz"/build-windows/gravane-*-win64-setup.exe
     ;;
 *)
-    echo "usage: tools/run.sh play|test|windows" >&2
+    echo "usage: tools/run.sh play|test|package [FOLDER]|windows" >&2
     exit 2
     ;;
 esac

@@ -58,6 +58,18 @@ void iniciarBiblioteca() {
     }
 }
 
+// An 8-bit desktop shows the colours of a palette; the library's default one
+// has none near the game's (the background would show grey, the empty cell
+// and the score text the same entry). A palette of eight levels of red and
+// green and four of blue spans the whole colour range, and makecol then picks
+// the nearest entry of it for each of the game's colours.
+void fijarPaletaDeOchoBits() {
+    PALETTE paleta;
+    generate_332_palette(paleta);
+    set_palette(paleta);
+}
+
+// The desktop's depth, or 32 bits when the library cannot tell it.
 void iniciarModoGrafico() {
     int profundidad = desktop_color_depth();
     if (profundidad == 0) {
@@ -66,6 +78,9 @@ void iniciarModoGrafico() {
     set_color_depth(profundidad);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, wPantalla, hPantalla, 0, 0) != 0) {
         error(allegro_error);
+    }
+    if (profundidad == 8) {
+        fijarPaletaDeOchoBits();
     }
 }
 

@@ -1,6 +1,9 @@
 // Linux and the other POSIX systems with an X11 desktop.
 #include "shell/plataforma.h"
 
+#include <allegro.h>
+#include <xalleg.h>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,4 +48,33 @@ void fijarUmbralDeMapeo() {
 #endif
 }
 
-void prepararVentanaDelSistema() {}
+// The 48-pixel desktop icon in XPM, the form the library hands to libXpm.
+#include "shell/icono_ventana.xpm"
+
+// The library's icon hook, which its public headers do not declare.
+extern "C" void* allegro_icon;
+
+// When the display goes away mid-game, Xlib's own handler calls exit(1), and
+// the library's shutdown then runs while its other threads still use the lost
+// connection: now and then the process died of a segmentation fault instead.
+// Ending at once keeps the status 1 that the README and the manual page give.
+int perderPantalla(Display*) {
+    static const char mensaje[] = "gravane: the connection to the X display was lost\n";
+    if (write(STDERR_FILENO, mensaje, sizeof mensaje - 1) < 0) {
+        // Nothing else can be told; the status says it.
+    }
+    _exit(1);
+}
+
+// The library made its window during allegro_init, already named "allegro"
+// with the library's icon; its own window set-up is run again, so that the
+// name, the class and the icon below are on the window before it is mapped.
+// The name and class tie the window to gravane.desktop (StartupWMClass).
+void prepararVentanaDelSistema() {
+    XSetIOErrorHandler(perderPantalla);
+    allegro_icon = const_cast<char**>(icono_ventana);
+    xwin_set_window_name("gravane", "Gravane");
+    XLOCK();
+    _xwin_window_defaultor();
+    XUNLOCK();
+}

@@ -1,5 +1,6 @@
 # Installs the build tree into a fresh prefix and checks that exactly the
 # expected files are there. Run with -DCONSTRUCCION=build-folder -DPREFIJO=...
+# -DID=appstream-id
 file(REMOVE_RECURSE ${PREFIJO})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${CONSTRUCCION} --prefix ${PREFIJO}
                 RESULT_VARIABLE resultado OUTPUT_QUIET)
@@ -7,16 +8,22 @@ if(NOT resultado EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${resultado}")
 endif()
 
+# The ordinary folders of a plain install, bin and share, whatever the prefix.
 set(esperados
   bin/gravane
   libexec/gravane/gravane
   share/applications/gravane.desktop
-  share/gravane/LICENCIA-FUENTES.txt
+  share/doc/gravane/LICENCIA-FUENTES.txt
+  share/doc/gravane/changelog.gz
+  share/doc/gravane/copyright
   share/gravane/fuente.pcx
   share/gravane/fuente2.pcx
+  share/icons/hicolor/128x128/apps/gravane.png
+  share/icons/hicolor/256x256/apps/gravane.png
   share/icons/hicolor/48x48/apps/gravane.png
   share/icons/hicolor/64x64/apps/gravane.png
-  share/man/man6/gravane.6)
+  share/man/man6/gravane.6.gz
+  share/metainfo/${ID}.metainfo.xml)
 file(GLOB_RECURSE hallados RELATIVE ${PREFIJO} ${PREFIJO}/*)
 list(SORT hallados)
 if(NOT hallados STREQUAL esperados)

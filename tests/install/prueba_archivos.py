@@ -1,22 +1,35 @@
-"""The desktop files of the installed game: entry, icons, manual page.
+"""The desktop files and documents of the installed game: entry, icons,
+metainfo, manual page, copyright file and changelog.
 
-Usage: prueba_archivos.py PREFIX ICONO_TOOL SOURCE_DIR.
+Usage: prueba_archivos.py PREFIX ICONO_TOOL SOURCE_DIR APPSTREAM_ID.
 """
 
 import configparser
+import fnmatch
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 
-PREFIJO = ICONO = FUENTES = None
-TAMANOS = (48, 64)
+PREFIJO = ICONO = FUENTES = ID = None
+TAMANOS = (48, 64, 128, 256)
+FORMATO_DEP5 = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
 
 def correr(*orden, **kw):
     return subprocess.run(orden, capture_output=True, text=True, timeout=120, **kw)
+
+
+def leer_entrada():
+    ini = configparser.ConfigParser(interpolation=None)
+    ini.optionxform = str
+    ini.read(os.path.join(PREFIJO, "share/applications/gravane.desktop"))
+    return ini["Desktop Entry"]
 
 
 class Escritorio(unittest.TestCase):
@@ -28,10 +41,7 @@ class Escritorio(unittest.TestCase):
         self.assertEqual((r.returncode, r.stdout + r.stderr), (0, ""))
 
     def test_entry_names_the_installed_command_and_icon(self):
-        ini = configparser.ConfigParser(interpolation=None)
-        ini.optionxform = str
-        ini.read(self.entrada)
-        e = ini["Desktop Entry"]
+        e = leer_entrada()
         self.assertEqual((e["Type"], e["Terminal"]), ("Application", "false"))
         self.assertEqual(e["Categories"].split(";"), ["Game", "BlocksGame", ""])
         self.assertTrue(e["Name"] and e["Comment"])
@@ -46,15 +56,174 @@ class Escritorio(unittest.TestCase):
         self.assertTrue(os.access(os.path.join(PREFIJO, "libexec/gravane/gravane"), os.X_OK))
 
 
+class Metainfo(unittest.TestCase):
+    """What software centres read: valid, and naming what the tree installs."""
+
+    def setUp(self):
+        self.ruta = os.path.join(PREFIJO, "share/metainfo/%s.metainfo.xml" % ID)
+        self.raiz = ET.parse(self.ruta).getroot()
+
+    def test_appstreamcli_validates_without_warnings(self):
+        r = correr("appstreamcli", "validate", "--no-net", self.ruta)
+        avisos = re.findall(r"(?m)^\s*([WE]): [^:]+:\S*: (\S+)", r.stdout + r.stderr)
+        # Newer validators want a home page, which the project does not have yet.
+        if self.raiz.find("url[@type='homepage']") is None:
+            avisos = [a for a in avisos if a != ("W", "url-homepage-missing")]
+        self.assertEqual(avisos, [], r.stdout)
+        self.assertIn("Validation", r.stdout)
+
+    def test_names_the_installed_entry_command_and_icon(self):
+        e = leer_entrada()
+        self.assertEqual(self.raiz.get("type"), "desktop-application")
+        self.assertEqual(self.raiz.findtext("id"), ID)
+        lanzable = self.raiz.find("launchable")
+        self.assertEqual(lanzable.get("type"), "desktop-id")
+        self.assertTrue(os.path.isfile(os.path.join(PREFIJO, "share/applications",
+                                                    lanzable.text)))
+        self.assertEqual(self.raiz.findtext("provides/binary"), e["Exec"].split()[0])
+        self.assertEqual(self.raiz.findtext("icon"), e["Icon"])
+        self.assertTrue(ID.startswith(self.raiz.find("developer").get("id") + "."))
+        self.assertEqual([c.text for c in self.raiz.iterfind("categories/category")],
+                         [c for c in e["Categories"].split(";") if c])
+
+    def test_game_facts(self):
+        # (path, expected text or attribute)
+        casos = [
+            ("metadata_license", "FSFAP"),
+            ("project_license", "MIT AND OFL-1.1 AND LicenseRef-public-domain"),
+            ("name", "Orvel's Gravane Remake"),
+            ("supports/control", "keyboard"),
+        ]
+        for ruta, esperado in casos:
+            with self.subTest(ruta=ruta):
+                self.assertEqual(self.raiz.findtext(ruta), esperado)
+        self.assertEqual(self.raiz.find("content_rating").get("type"), "oars-1.1")
+        self.assertEqual([r.get("version") for r in self.raiz.iterfind("releases/release")],
+                         ["1.0"])
+        self.assertGreaterEqual(len(self.raiz.findall("description/p")), 2)
+
+
 class Manual(unittest.TestCase):
+    def setUp(self):
+        self.pagina = os.path.join(PREFIJO, "share/man/man6/gravane.6.gz")
+
     def test_man_finds_section_6_page(self):
         r = correr("man", "-M", os.path.join(PREFIJO, "share/man"), "-w", "6", "gravane")
-        self.assertEqual(r.stdout.strip(), os.path.join(PREFIJO, "share/man/man6/gravane.6"))
+        self.assertEqual(r.stdout.strip(), self.pagina)
 
     def test_page_formats_without_warnings(self):
-        r = correr("groff", "-man", "-ww", "-z", "-Tutf8",
-                   os.path.join(PREFIJO, "share/man/man6/gravane.6"))
+        with gzip.open(self.pagina, "rt") as f:
+            texto = f.read()
+        r = correr("groff", "-man", "-ww", "-z", "-Tutf8", input=texto)
         self.assertEqual((r.returncode, r.stderr), (0, ""))
+
+    def test_page_is_the_source_compressed_as_gzip_9n(self):
+        with open(self.pagina, "rb") as f:
+            crudo = f.read()
+        # Header: no file name (FLG bit 3), time 0, best compression (XFL 2).
+        self.assertEqual((crudo[3] & 0x08, crudo[4:8], crudo[8]), (0, b"\0\0\0\0", 2))
+        with open(os.path.join(FUENTES, "data/gravane.6"), "rb") as f:
+            self.assertEqual(gzip.decompress(crudo), f.read())
+
+
+def parrafos_deb822(texto):
+    """The paragraphs of a deb822 file, as lists of (field, value) in order."""
+    parrafos, actual = [], []
+    for linea in texto.split("\n"):
+        if not linea.strip():
+            if actual:
+                parrafos.append(actual)
+            actual = []
+        elif linea[0] in " \t":
+            campo, valor = actual[-1]
+            actual[-1] = (campo, valor + "\n" + linea[1:])
+        else:
+            campo, _, valor = linea.partition(":")
+            actual.append((campo, valor.strip()))
+    if actual:
+        parrafos.append(actual)
+    return [dict(p) for p in parrafos]
+
+
+def texto_de_licencia(valor):
+    """The licence text of a License field, its first line (the name) left out."""
+    lineas = valor.split("\n")[1:]
+    return "\n".join("" if l == "." else l for l in lineas).strip()
+
+
+class Copyright(unittest.TestCase):
+    """share/doc/gravane/copyright, in Debian's machine-readable format."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open(os.path.join(PREFIJO, "share/doc/gravane/copyright")) as f:
+            cls.parrafos = parrafos_deb822(f.read())
+        cls.archivos = [p for p in cls.parrafos if "Files" in p]
+        cls.licencias = {p["License"].split("\n")[0]: texto_de_licencia(p["License"])
+                         for p in cls.parrafos if "License" in p and "Files" not in p}
+        r = correr("git", "-C", FUENTES, "ls-files")
+        cls.fuentes = r.stdout.split() if r.returncode == 0 else []
+
+    def licencia_de(self, ruta):
+        # The last paragraph that matches a file is the one that holds.
+        encontrada = None
+        for p in self.archivos:
+            if any(fnmatch.fnmatchcase(ruta, patron) for patron in p["Files"].split()):
+                encontrada = p["License"].split("\n")[0]
+        return encontrada
+
+    def test_header_and_every_files_paragraph(self):
+        self.assertEqual(self.parrafos[0]["Format"], FORMATO_DEP5)
+        self.assertTrue(self.parrafos[0]["Upstream-Name"])
+        for p in self.archivos:
+            with self.subTest(files=p["Files"]):
+                self.assertTrue(p.get("Copyright"))
+                self.assertIn(p["License"].split("\n")[0], self.licencias)
+        for nombre, texto in self.licencias.items():
+            with self.subTest(licencia=nombre):
+                self.assertTrue(texto)
+
+    def test_licence_of_each_file(self):
+        # (file of the source tree, licence)
+        casos = [
+            ("src/shell/main.cpp", "Expat"),
+            ("tools/icono.cpp", "Expat"),
+            ("tests/install/prueba_archivos.py", "Expat"),
+            ("data/icons/gravane-256.png", "Expat"),
+            ("assets/fuente.pcx", "OFL-1.1"),
+            ("tools/glifos_grandes.inc", "OFL-1.1"),
+            ("assets/fuente2.pcx", "public-domain"),
+            ("tools/glifos_pequenos.inc", "public-domain"),
+        ]
+        for ruta, licencia in casos:
+            with self.subTest(ruta=ruta):
+                self.assertTrue(os.path.exists(os.path.join(FUENTES, ruta)), ruta)
+                self.assertEqual(self.licencia_de(ruta), licencia)
+
+    def test_every_pattern_names_files_that_exist(self):
+        if not self.fuentes:
+            self.skipTest("not a git checkout")
+        for p in self.archivos:
+            for patron in p["Files"].split():
+                with self.subTest(patron=patron):
+                    self.assertTrue(fnmatch.filter(self.fuentes, patron), patron)
+
+    def test_licence_texts_are_the_ones_the_sources_carry(self):
+        with open(os.path.join(FUENTES, "LICENSE")) as f:
+            mit = f.read()
+        self.assertTrue(mit.startswith("MIT License\n\nCopyright (c) 2026 the Gravane developers\n"))
+        self.assertIn(self.licencias["Expat"], mit)
+        self.assertIn("2026 the Gravane developers", self.archivos[0]["Copyright"])
+        with open(os.path.join(FUENTES, "assets/LICENCIA-FUENTES.txt")) as f:
+            fuentes = f.read()
+        self.assertIn(self.licencias["OFL-1.1"], fuentes)
+        self.assertIn("Share and enjoy.", self.licencias["public-domain"])
+
+
+class Cambios(unittest.TestCase):
+    def test_changelog_names_this_release(self):
+        with gzip.open(os.path.join(PREFIJO, "share/doc/gravane/changelog.gz"), "rt") as f:
+            self.assertRegex(f.readline(), r"^Orvel's Gravane Remake 1\.0 \(\d{4}-\d\d-\d\d\)$")
 
 
 class Iconos(unittest.TestCase):
@@ -88,9 +257,33 @@ class Iconos(unittest.TestCase):
                 with open(instalado, "rb") as a, open(guardado, "rb") as b:
                     self.assertEqual(a.read(), b.read())
 
+    def test_large_icons_are_the_64_drawing_enlarged(self):
+        # Each pixel of the 64-pixel icon becomes a square of 2 x 2 or 4 x 4.
+        temp = tempfile.mkdtemp(prefix="gravane-icono-")
+        self.addCleanup(shutil.rmtree, temp, True)
+        for lado in (128, 256):
+            with self.subTest(lado=lado):
+                ampliado = os.path.join(temp, "%d.png" % lado)
+                r = correr("convert", os.path.join(FUENTES, "data/icons/gravane-64.png"),
+                           "-filter", "point", "-resize", "%dx%d" % (lado, lado), ampliado)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                r = correr("compare", "-metric", "AE",
+                           os.path.join(FUENTES, "data/icons/gravane-%d.png" % lado), ampliado,
+                           "null:")
+                self.assertEqual(r.stderr.strip(), "0")
+
+    def test_tool_refuses_other_sizes(self):
+        for argumentos in (["32", "x.bmp"], ["64"], []):
+            with self.subTest(argumentos=argumentos):
+                r = correr(ICONO, *argumentos)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn("usage: icono 48|64|128|256", r.stderr)
+
 
 if __name__ == "__main__":
-    if len(sys.argv) < 4:
-        sys.exit("usage: prueba_archivos.py PREFIX ICONO_TOOL SOURCE_DIR [unittest options]")
+    if len(sys.argv) < 5:
+        sys.exit("usage: prueba_archivos.py PREFIX ICONO_TOOL SOURCE_DIR APPSTREAM_ID "
+                 "[unittest options]")
     PREFIJO, ICONO, FUENTES = (os.path.abspath(a) for a in sys.argv[1:4])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
+    ID = sys.argv[4]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)

@@ -8,6 +8,7 @@ in yet another folder, as a link in /usr/local/bin or ~/bin would start it.
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -20,6 +21,63 @@ PREFIJO = None
 LEYENDA = (475, 350, v.WIDTH - 1, 440)
 
 
+def copiar_arbol(prueba):
+    """A copy of the installed tree, and a link to its command in another folder."""
+    temp = tempfile.mkdtemp(prefix="gravane-instalado-")
+    prueba.addCleanup(shutil.rmtree, temp, True)
+    arbol = os.path.join(temp, "movido")
+    shutil.copytree(PREFIJO, arbol, symlinks=True)
+    enlaces = os.path.join(temp, "enlaces")
+    os.mkdir(enlaces)
+    comando = os.path.join(enlaces, "gravane")
+    os.symlink(os.path.join(arbol, "bin", "gravane"), comando)
+    return temp, arbol, comando
+
+
+class Respuestas(unittest.TestCase):
+    """--help and --version are answered without a display and without the game;
+    anything else is refused. The game program is replaced by a stand-in that
+    records that it started and with which arguments."""
+
+    def setUp(self):
+        self.temp, arbol, self.comando = copiar_arbol(self)
+        self.marca = os.path.join(self.temp, "arranco")
+        juego = os.path.join(arbol, "libexec/gravane/gravane")
+        with open(juego, "w") as f:
+            f.write('#!/bin/sh\necho "$#" > "%s"\n' % self.marca)
+        # No display: the answers must not need one.
+        self.entorno = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XAUTHORITY")}
+
+    def correr(self, *argumentos):
+        return subprocess.run((self.comando,) + argumentos, capture_output=True, text=True,
+                              timeout=30, env=self.entorno, cwd=self.temp)
+
+    def test_help_and_version(self):
+        r = self.correr("--version")
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "gravane 1.0\n", ""))
+        r = self.correr("--help")
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertTrue(r.stdout.startswith("usage: gravane [--help | --version]\n"), r.stdout)
+        for tecla in ("Left, Right", "Up, Space", "Down", "P ", "Esc", "Enter"):
+            self.assertIn("\n  " + tecla, r.stdout)
+        self.assertFalse(os.path.exists(self.marca), "the game was started")
+
+    def test_other_arguments_are_a_usage_error(self):
+        for argumentos in (["-h"], ["--versión"], ["--help", "--version"], ["juego.sav"], [""]):
+            with self.subTest(argumentos=argumentos):
+                r = self.correr(*argumentos)
+                self.assertEqual((r.returncode, r.stdout), (2, ""))
+                self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+                self.assertRegex(r.stderr, r"^gravane: .*usage: gravane \[--help \| --version\]\n$")
+                self.assertFalse(os.path.exists(self.marca), "the game was started")
+
+    def test_without_arguments_starts_the_game_with_none(self):
+        r = self.correr()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(self.marca) as f:
+            self.assertEqual(f.read(), "0\n")
+
+
 class Lanzador(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -30,14 +88,7 @@ class Lanzador(unittest.TestCase):
         cls.display.close()
 
     def setUp(self):
-        self.temp = tempfile.mkdtemp(prefix="gravane-instalado-")
-        self.addCleanup(shutil.rmtree, self.temp, True)
-        self.arbol = os.path.join(self.temp, "movido")
-        shutil.copytree(PREFIJO, self.arbol, symlinks=True)
-        enlaces = os.path.join(self.temp, "enlaces")
-        os.mkdir(enlaces)
-        self.comando = os.path.join(enlaces, "gravane")
-        os.symlink(os.path.join(self.arbol, "bin", "gravane"), self.comando)
+        self.temp, self.arbol, self.comando = copiar_arbol(self)
         # The player's folder: no fonts here.
         self.carpeta = os.path.join(self.temp, "casa")
         os.mkdir(self.carpeta)

@@ -1,80 +1,265 @@
-"""The Debian package that `cpack -G DEB` makes from the build folder.
+"""The .deb and the .rpm that `tools/run.sh package` makes.
 
-Usage: prueba_paquete.py BUILD_DIR OUTPUT_DIR.
+Usage: prueba_paquete.py SOURCE_DIR OUTPUT_DIR MAINTAINER APPSTREAM_ID.
 """
 
-import glob
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
-CONSTRUCCION = SALIDA = None
+FUENTES = SALIDA = MANTENEDOR = ID = None
+DEB = "gravane_1.0-1_amd64.deb"
+RPM = "gravane-1.0-1.x86_64.rpm"
 
-# Everything a player needs, under /usr, and the permissions it needs.
+# Everything a player needs, in Debian's layout for games, and its permissions.
 ARCHIVOS = {
-    "./usr/bin/gravane": "-rwxr-xr-x",
-    "./usr/libexec/gravane/gravane": "-rwxr-xr-x",
-    "./usr/share/gravane/fuente.pcx": "-rw-r--r--",
-    "./usr/share/gravane/fuente2.pcx": "-rw-r--r--",
-    "./usr/share/applications/gravane.desktop": "-rw-r--r--",
-    "./usr/share/icons/hicolor/48x48/apps/gravane.png": "-rw-r--r--",
-    "./usr/share/icons/hicolor/64x64/apps/gravane.png": "-rw-r--r--",
-    "./usr/share/man/man6/gravane.6": "-rw-r--r--",
+    "usr/games/gravane": "-rwxr-xr-x",
+    "usr/lib/games/gravane/gravane": "-rwxr-xr-x",
+    "usr/share/games/gravane/fuente.pcx": "-rw-r--r--",
+    "usr/share/games/gravane/fuente2.pcx": "-rw-r--r--",
+    "usr/share/applications/gravane.desktop": "-rw-r--r--",
+    "usr/share/icons/hicolor/48x48/apps/gravane.png": "-rw-r--r--",
+    "usr/share/icons/hicolor/64x64/apps/gravane.png": "-rw-r--r--",
+    "usr/share/icons/hicolor/128x128/apps/gravane.png": "-rw-r--r--",
+    "usr/share/icons/hicolor/256x256/apps/gravane.png": "-rw-r--r--",
+    "usr/share/man/man6/gravane.6.gz": "-rw-r--r--",
+    "usr/share/doc/gravane/copyright": "-rw-r--r--",
+    "usr/share/doc/gravane/changelog.gz": "-rw-r--r--",
+    "usr/share/doc/gravane/LICENCIA-FUENTES.txt": "-rw-r--r--",
+}
+# Only the .deb carries these.
+SOLO_DEB = {
+    "usr/share/doc/gravane/changelog.Debian.gz": "-rw-r--r--",
+    "usr/share/lintian/overrides/gravane": "-rw-r--r--",
+}
+
+# rpmlint's own defaults, with no distribution's settings, warn about these;
+# none of them is a fault of the package. (tag, why)
+AVISOS_RPMLINT = {
+    "no-url-tag": "the project has no home page",
+    "invalid-license": "the default configuration lists no valid licence at all",
+    "manpage-not-compressed": "the default configuration expects bzip2; Debian and Fedora use gzip",
+    "no-manual-page-for-binary": "rpmlint 2.4 compares the section number, not the page's name",
+    "desktopfile-without-binary": "its list of program folders leaves out /usr/games",
 }
 
 
-def correr(*orden):
-    r = subprocess.run(orden, capture_output=True, text=True, timeout=240)
+def correr(*orden, **kw):
+    r = subprocess.run(orden, capture_output=True, text=True, timeout=300, **kw)
     if r.returncode != 0:
         raise AssertionError("%s failed (%d):\n%s%s" % (" ".join(orden), r.returncode,
                                                       r.stdout, r.stderr))
     return r.stdout
 
 
-class Paquete(unittest.TestCase):
+def lista_deb(deb):
+    """{path: (mode, owner, mtime)} of the files and links in a .deb."""
+    lista = {}
+    salida = correr("sh", "-c", 'dpkg-deb --fsys-tarfile "$1" | tar --full-time -tvf -', "-", deb)
+    for linea in salida.splitlines():
+        modo, duenos, _, dia, hora, ruta = linea.split(None, 5)
+        lista[ruta[2:] if ruta.startswith("./") else ruta] = (modo, duenos, dia + " " + hora)
+    return lista
+
+
+def cabecera_gzip_9n(ruta):
+    """(name flag, mtime, compression level byte) of a gzip file's header."""
+    with open(ruta, "rb") as f:
+        crudo = f.read(10)
+    return crudo[3] & 0x08, crudo[4:8], crudo[8]
+
+
+class Paquetes(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         shutil.rmtree(SALIDA, ignore_errors=True)
-        os.makedirs(SALIDA)
-        correr("cpack", "-G", "DEB", "--config", os.path.join(CONSTRUCCION, "CPackConfig.cmake"),
-               "-B", SALIDA)
-        debs = glob.glob(os.path.join(SALIDA, "*.deb"))
-        if len(debs) != 1:
-            raise AssertionError("cpack made %s" % debs)
-        cls.deb = debs[0]
+        correr("bash", os.path.join(FUENTES, "tools/run.sh"), "package", SALIDA)
+        cls.deb = os.path.join(SALIDA, DEB)
+        cls.rpm = os.path.join(SALIDA, RPM)
+        cls.raiz = tempfile.mkdtemp(prefix="gravane-deb-")
+        correr("dpkg-deb", "-x", cls.deb, cls.raiz)
+        cls.lista = lista_deb(cls.deb)
+        cls.epoca = int(os.environ.get("SOURCE_DATE_EPOCH") or
+                        correr("git", "-C", FUENTES, "log", "-1", "--format=%ct"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.raiz, ignore_errors=True)
 
     def campo(self, nombre):
         return correr("dpkg-deb", "-f", self.deb, nombre).strip()
 
-    def test_control_fields(self):
-        self.assertEqual(os.path.basename(self.deb), "gravane_1.0_%s.deb" % self.campo("Architecture"))
-        self.assertEqual(self.campo("Package"), "gravane")
-        self.assertEqual(self.campo("Section"), "games")
-        self.assertRegex(self.campo("Maintainer"), r"^[^<>]+ <[^@<>\s]+@[^@<>\s]+>$")
-        self.assertTrue(self.campo("Description"))
-        # The graphics library's runtime, and xmessage for the message box.
-        depende = [d.split()[0] for d in self.campo("Depends").split(", ")]
-        for paquete in ("liballegro4.4", "x11-utils"):
-            self.assertIn(paquete, depende)
+    def test_both_packages_are_made(self):
+        self.assertEqual(sorted(n for n in os.listdir(SALIDA) if n.startswith("gravane")),
+                         [RPM, DEB])
 
-    def test_file_list(self):
-        lista = {}
-        for linea in correr("dpkg-deb", "-c", self.deb).splitlines():
-            partes = linea.split()
-            lista[partes[5]] = partes[0]
-        for ruta, permisos in ARCHIVOS.items():
+    def test_control_fields(self):
+        # (field, expected value)
+        casos = [("Package", "gravane"), ("Version", "1.0-1"), ("Architecture", "amd64"),
+                 ("Section", "games"), ("Priority", "optional"), ("Maintainer", MANTENEDOR),
+                 ("Homepage", "")]
+        for nombre, valor in casos:
+            with self.subTest(campo=nombre):
+                self.assertEqual(self.campo(nombre), valor)
+        descripcion = self.campo("Description")
+        self.assertEqual(descripcion.split("\n")[0], "falling-block puzzle game")
+        self.assertIn("puzzle game for the desktop", descripcion)
+        self.assertNotRegex(descripcion, r"(?i)cmake|bookworm|trixie|bullseye|sid\b|debian \d")
+
+    def test_depends_names_the_library_package_of_this_machine(self):
+        # The package that owns the Allegro library the game links against here.
+        enlazadas = correr("ldd", os.path.join(self.raiz, "usr/lib/games/gravane/gravane"))
+        biblioteca = re.search(r"liballeg\.so\.4\.4 => (\S+)", enlazadas).group(1)
+        duenos = None
+        for ruta in (biblioteca, os.path.realpath(biblioteca)):
+            r = subprocess.run(["dpkg", "-S", ruta], capture_output=True, text=True)
+            if r.returncode == 0:
+                duenos = r.stdout.split(":")[0]
+                break
+        self.assertIsNotNone(duenos, "no package owns " + biblioteca)
+        depende = [d.split()[0] for d in self.campo("Depends").split(", ")]
+        self.assertIn(duenos, depende)
+        self.assertIn("x11-utils", depende)  # xmessage, for the message box
+
+    def test_debian_games_layout(self):
+        esperados = dict(ARCHIVOS, **SOLO_DEB)
+        archivos = {r: m for r, (m, _, _) in self.lista.items() if not m.startswith("d")}
+        self.assertEqual({r: m[:10] for r, m in archivos.items()}, esperados)
+        for ruta, (modo, duenos, _) in self.lista.items():
             with self.subTest(ruta=ruta):
-                self.assertEqual(lista.get(ruta), permisos)
-        # Nothing of the build or of the tests gets in.
-        for ruta in lista:
-            self.assertTrue(ruta.startswith("./usr/"), ruta)
-            self.assertNotRegex(ruta, r"prueba|icono|generar|muestra|gtest")
+                self.assertTrue(ruta.startswith("usr/"), ruta)
+                self.assertEqual(duenos, "root/root")
+                if modo.startswith("d"):
+                    self.assertEqual(modo, "drwxr-xr-x")
+
+    def test_times_come_from_the_last_commit(self):
+        for ruta in ARCHIVOS:
+            with self.subTest(ruta=ruta):
+                self.assertLessEqual(os.stat(os.path.join(self.raiz, ruta)).st_mtime, self.epoca)
+
+    def test_documents(self):
+        doc = os.path.join(self.raiz, "usr/share/doc/gravane")
+        with open(os.path.join(doc, "copyright"), "rb") as a, \
+                open(os.path.join(FUENTES, "data/debian/copyright"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
+        for nombre in ("changelog.gz", "changelog.Debian.gz", "../../man/man6/gravane.6.gz"):
+            with self.subTest(nombre=nombre):
+                self.assertEqual(cabecera_gzip_9n(os.path.join(doc, nombre)), (0, b"\0\0\0\0", 2))
+        with gzip.open(os.path.join(doc, "changelog.Debian.gz"), "rt") as f:
+            texto = f.read()
+        with tempfile.NamedTemporaryFile("w", suffix=".changelog") as f:
+            f.write(texto)
+            f.flush()
+            cambios = correr("dpkg-parsechangelog", "-l", f.name)
+        self.assertIn("\nVersion: %s\n" % self.campo("Version"), cambios)
+        self.assertIn("\nMaintainer: %s\n" % MANTENEDOR, cambios)
+
+    def avisos_appstream(self):
+        """appstreamcli's errors and warnings on the installed tree, as (kind, tag)."""
+        r = subprocess.run(["appstreamcli", "validate-tree", "--no-net", self.raiz],
+                           capture_output=True, text=True, timeout=120)
+        avisos = re.findall(r"(?m)^\s*([WE]): [^:]+:\S*: (\S+)", r.stdout + r.stderr)
+        # Newer validators want a home page, which the project does not have yet.
+        with open(os.path.join(self.raiz, "usr/share/metainfo/%s.metainfo.xml" % ID)) as f:
+            if 'type="homepage"' not in f.read():
+                avisos = [a for a in avisos if a != ("W", "url-homepage-missing")]
+        return avisos, r.stdout + r.stderr
+
+    def test_lintian_finds_no_error_and_no_warning(self):
+        r = subprocess.run(["lintian", "--pedantic", "-I", "-E", self.deb], capture_output=True,
+                           text=True, timeout=300)
+        malas = re.findall(r"(?m)^([EW]: .*|.*unused-override.*)$", r.stdout)
+        # lintian passes on appstreamcli's verdict, which test_appstream checks.
+        if not self.avisos_appstream()[0]:
+            malas = [m for m in malas if "appstream-metadata-validation-failed" not in m]
+        self.assertEqual(malas, [], r.stdout + r.stderr)
+
+    def test_every_lintian_override_says_why(self):
+        with open(os.path.join(FUENTES, "data/debian/lintian-overrides")) as f:
+            lineas = [l.rstrip("\n") for l in f if l.strip()]
+        for i, linea in enumerate(lineas):
+            if not linea.startswith("#"):
+                with self.subTest(linea=linea):
+                    self.assertTrue(i > 0 and lineas[i - 1].startswith("#"))
+
+    def test_appstream_validates_the_installed_tree(self):
+        avisos, salida = self.avisos_appstream()
+        self.assertEqual(avisos, [], salida)
+        self.assertIn("Validation", salida)
+
+    def test_program_is_hardened_stripped_and_free_of_build_paths(self):
+        programa = os.path.join(self.raiz, "usr/lib/games/gravane/gravane")
+        dinamica = correr("readelf", "-d", "-W", programa)
+        self.assertRegex(dinamica, r"\(FLAGS\)\s+BIND_NOW|\(FLAGS_1\)\s+Flags: NOW")
+        self.assertIn("PIE", dinamica)
+        cabeceras = correr("readelf", "-l", "-S", "-W", programa)
+        self.assertIn("GNU_RELRO", cabeceras)
+        self.assertNotRegex(cabeceras, r"\.symtab|\.comment|\.debug_")
+        self.assertRegex(correr("readelf", "--dyn-syms", "-W", programa), r"__\w+_chk")
+        with open(programa, "rb") as f:
+            binario = f.read()
+        for carpeta in (FUENTES, SALIDA, os.path.realpath(FUENTES)):
+            self.assertNotIn(carpeta.encode(), binario)
+
+    def test_launcher_answers_and_finds_the_game(self):
+        lanzador = os.path.join(self.raiz, "usr/games/gravane")
+        sin_pantalla = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        r = subprocess.run([lanzador, "--version"], capture_output=True, text=True,
+                           env=sin_pantalla, timeout=30)
+        self.assertEqual((r.returncode, r.stdout), (0, "gravane 1.0\n"))
+        # Without a display the game itself starts and stops at once.
+        r = subprocess.run([lanzador], capture_output=True, text=True, env=sin_pantalla,
+                           timeout=30)
+        self.assertEqual(r.returncode, 255, r.stderr)
+        self.assertNotIn("data folder", r.stderr)
+        self.assertNotIn("not found", r.stderr)
+
+    def rpm_consulta(self, formato):
+        return correr("rpm", "-qp", "--nosignature", "--qf", formato, self.rpm)
+
+    def test_rpm_fields(self):
+        # (tag, expected value)
+        casos = [("NAME", "gravane"), ("VERSION", "1.0"), ("RELEASE", "1"),
+                 ("LICENSE", "MIT AND OFL-1.1 AND LicenseRef-public-domain"),
+                 ("SUMMARY", "Falling-block puzzle game"), ("PACKAGER", MANTENEDOR),
+                 ("GROUP", "Amusements/Games")]
+        for etiqueta, valor in casos:
+            with self.subTest(etiqueta=etiqueta):
+                self.assertEqual(self.rpm_consulta("%%{%s}" % etiqueta), valor)
+        larga = "\n".join(l[1:] for l in self.campo("Description").split("\n")[1:])
+        self.assertEqual(self.rpm_consulta("%{DESCRIPTION}"), larga)
+        requiere = correr("rpm", "-qpR", "--nosignature", self.rpm).split("\n")
+        self.assertIn("liballeg.so.4.4()(64bit)", requiere)
+        self.assertIn("/usr/bin/xmessage", requiere)
+
+    def test_rpm_files_are_the_deb_files(self):
+        archivos = correr("rpm", "-qp", "--nosignature", "--qf",
+                          "[%{FILEMODES:perms} /%{FILENAMES}\n]", self.rpm)
+        hallados = {}
+        for linea in archivos.splitlines():
+            modo, ruta = linea.split(" ", 1)
+            if not modo.startswith("d"):
+                hallados[ruta[2:]] = modo
+        self.assertEqual(hallados, ARCHIVOS)
+
+    def test_rpmlint_finds_no_error_but_the_missing_signature(self):
+        r = subprocess.run(["rpmlint", self.rpm], capture_output=True, text=True, timeout=300)
+        informe = re.findall(r"^gravane\.\S+: ([EW]): (\S+)", r.stdout, re.M)
+        self.assertEqual([t for s, t in informe if s == "E"], ["no-signature"], r.stdout)
+        self.assertEqual({t for s, t in informe if s == "W"} - set(AVISOS_RPMLINT), set(),
+                         r.stdout)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
-        sys.exit("usage: prueba_paquete.py BUILD_DIR OUTPUT_DIR [unittest options]")
-    CONSTRUCCION, SALIDA = (os.path.abspath(a) for a in sys.argv[1:3])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    if len(sys.argv) < 5:
+        sys.exit("usage: prueba_paquete.py SOURCE_DIR OUTPUT_DIR MAINTAINER APPSTREAM_ID "
+                 "[unittest options]")
+    FUENTES, SALIDA = (os.path.abspath(a) for a in sys.argv[1:3])
+    MANTENEDOR, ID = sys.argv[3:5]
+    ARCHIVOS["usr/share/metainfo/%s.metainfo.xml" % ID] = "-rw-r--r--"
+    unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)

@@ -182,7 +182,16 @@ TEST(BufferInicial, LaLeyendaSonSusCincoTextos) {
     EXPECT_EQ(pixelesDistintos(bufferInicial(), 441, 0, esperado.get(), 441, 0, 239, 480), 0);
 }
 
-std::vector<FONT*> fuentesAnteriores;
+} // namespace
+
+// The fonts of the test's own start-up, kept where the leak check at exit
+// still finds them. A plain array, not a container: some toolchains run that
+// check after exit() has destroyed the static objects. Outside the unnamed
+// namespace, so that the compiler keeps the stores into it although nothing
+// here reads it.
+FONT* fuentesAnteriores[2];
+
+namespace {
 
 // Start-up in a folder of the test's own; the fonts given are copied in, a
 // name mapped to "" is left missing.
@@ -204,7 +213,8 @@ void arrancarEn(const std::string& nombre,
     fs::current_path(sub);
     // The fonts of the test's own start-up stay reachable, not leaked, when
     // the failed start-up overwrites their handles.
-    fuentesAnteriores = {fuenteScore, fuenteChica};
+    fuentesAnteriores[0] = fuenteScore;
+    fuentesAnteriores[1] = fuenteChica;
     incializarVariables();
 }
 

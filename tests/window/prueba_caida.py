@@ -47,11 +47,12 @@ class Caida(v.GameTestCase):
                         (panel, nueva))
 
     def test_queue_over_several_pieces(self):
-        """Each new falling piece is the one the panel showed; pieces moved to the
-        sides and dropped with Down stay on the board block for block."""
+        """Each new falling piece is the one the panel showed, and the panel then
+        shows a whole piece of the catalogue again (which kind is the draw's);
+        pieces moved to the sides and dropped with Down stay on the board block
+        for block."""
         game = self.start_game()
         asentadas = {}
-        cambios = 0
         for n in range(5):
             shot = game.screenshot()
             pieza = {c: k for c, k in shot.board().items() if c not in asentadas}
@@ -90,11 +91,11 @@ class Caida(v.GameTestCase):
                 what="the new piece in view")
             pieza = {c: k for c, k in shot.board().items() if c not in asentadas}
             self.assertEqual(v.normalise(pieza), v.normalise(panel[1]))
-            if shot.next_piece() != panel:
-                cambios += 1
-        # A new next piece is drawn at every settle; five draws of the same kind
-        # in a row are a 1 in 16807 chance.
-        self.assertGreater(cambios, 0)
+        # The panel after the last settle: the piece that enters next, checked
+        # like the others at the top of the loop.
+        siguiente = game.screenshot().next_piece()
+        self.assertIsNotNone(siguiente[0])
+        self.assertEqual(siguiente[1], v.CATALOGUE[siguiente[0]])
         game.key("Escape")
         self.assertEqual(game.wait_exit(), 0)
 

@@ -12,7 +12,8 @@ Typical use:
         assert juego.wait_exit() == 0
 
 Display     a private Xvfb (display number chosen by the server through -displayfd,
-            so parallel tests never collide) with the key repeat at 250 ms / 30 Hz;
+            so parallel tests never collide) with the key repeat at 250 ms / 30 Hz,
+            of 24 bits or another depth, optionally with openbox managing it;
             screenshot(), keys, pointer and WM_DELETE_WINDOW go through libX11 and
             libXtst by ctypes, so no helper process is spawned per action.
 Game        the game process, run in a working folder holding copies of the fonts
@@ -20,7 +21,8 @@ Game        the game process, run in a working folder holding copies of the font
             PATH that records its arguments and exits at once; optionally traced
             with strace to see which files it opened.
 Shot        one screenshot in window coordinates: pixel(), count(), region(),
-            board(), next_piece(), save_png().
+            board(), next_piece(), save_png(); shows() tells whether a pixel is a
+            game colour as the display rounds it (exact at 24 bits).
 wait_for    polls a condition with a generous limit instead of sleeping an exact time.
 
 Everything started here is stopped by close() (or the with statement), also
@@ -64,6 +66,10 @@ PIECE_COLOURS = {
     (190, 40, 40): "Z",
     (60, 60, 190): "S",
 }
+
+# What a board cell or the next-piece panel may show at a block's centre.
+CELL_COLOURS = (VACIA,) + tuple(PIECE_COLOURS)
+PANEL_COLOURS = (FONDO,) + tuple(PIECE_COLOURS)
 
 # Playfield and panels, in window pixels.
 BOARD_X, BOARD_Y, CELL = 240, 40, 20
@@ -126,6 +132,20 @@ _x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c
                                        ctypes.POINTER(ctypes.c_int),
                                        ctypes.POINTER(ctypes.c_int),
                                        ctypes.POINTER(ctypes.c_ulong)]
+_x11.XListInstalledColormaps.restype = ctypes.POINTER(ctypes.c_ulong)
+_x11.XListInstalledColormaps.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                         ctypes.POINTER(ctypes.c_int)]
+_x11.XQueryColors.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int]
+_x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+_x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                     ctypes.c_ulong]
+_x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
+    [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
+_x11.XGetPixel.restype = ctypes.c_ulong
+_x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                     ctypes.c_ulong]
 
@@ -140,6 +160,12 @@ class _XImage(ctypes.Structure):
                 ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
                 ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
                 ("blue_mask", ctypes.c_ulong)]
+
+
+class _XColor(ctypes.Structure):
+    _fields_ = [("pixel", ctypes.c_ulong), ("red", ctypes.c_ushort),
+                ("green", ctypes.c_ushort), ("blue", ctypes.c_ushort),
+                ("flags", ctypes.c_char), ("pad", ctypes.c_char)]
 
 
 class _ClientMessage(ctypes.Structure):
@@ -167,15 +193,65 @@ _REVERT_TO_PARENT = 2
 
 # ---------------------------------------------------------------- screenshots
 
+class Levels:
+    """The values each of red, green and blue can take on a display.
+
+    A game colour is shown as itself where the display has its values (24
+    bits); elsewhere each component becomes one of the two display values next
+    to it, the one at or below or the one at or above, as the display rounds."""
+
+    def __init__(self, red, green, blue):
+        self.channels = tuple(sorted(set(c)) for c in (red, green, blue))
+        self._memo = {}
+
+    def accepted(self, design):
+        """For each component of a game colour, the values it may show as."""
+        if design not in self._memo:
+            self._memo[design] = tuple(
+                (max(v for v in levels if v <= d), min(v for v in levels if v >= d))
+                for levels, d in zip(self.channels, design))
+        return self._memo[design]
+
+    def shows(self, colour, design):
+        return all(c in a for c, a in zip(colour, self.accepted(design)))
+
+
+EXACT = Levels(range(256), range(256), range(256))
+
+
 class Shot:
     """A screenshot, read in window coordinates (origin at the client area's top-left)."""
 
-    def __init__(self, data, stride, width, height, origin=(0, 0)):
+    def __init__(self, data, stride, width, height, origin=(0, 0), levels=EXACT):
         self._data = data            # BGRX bytes of the captured area
         self._stride = stride
         self.width = width
         self.height = height
         self.origin = origin         # root position of window pixel (0, 0)
+        self.levels = levels         # what the display makes of the game's colours
+
+    def shows(self, x, y, design):
+        """Whether window pixel (x, y) shows the game colour `design`, as this
+        display rounds it."""
+        return self.levels.shows(self.pixel(x, y), design)
+
+    def design_of(self, colour, designs):
+        """The colour of `designs` that `colour` is a display rounding of, the
+        nearest one when several are (a display of few levels may round two
+        game colours to the same ones); None if there is none."""
+        fits = [d for d in designs if self.levels.shows(colour, d)]
+        if not fits:
+            return None
+        return min(fits, key=lambda d: sum((a - b) ** 2 for a, b in zip(colour, d)))
+
+    def designs_in(self, designs, x0, y0, x1, y1):
+        """The set of game colours of `designs` that the rectangle shows, with
+        None in it for pixels that are none of them."""
+        memo = {}
+        for _, _, c in self.pixels(x0, y0, x1, y1):
+            if c not in memo:
+                memo[c] = self.design_of(c, designs)
+        return set(memo.values())
 
     def pixel(self, x, y):
         """(red, green, blue) of window pixel (x, y)."""
@@ -201,8 +277,10 @@ class Shot:
                 yield x, y, self.pixel(x, y)
 
     def count(self, colour, x0, y0, x1, y1):
-        """How many pixels of the rectangle have exactly this colour."""
-        return sum(1 for _, _, c in self.pixels(x0, y0, x1, y1) if c == colour)
+        """How many pixels of the rectangle show this game colour (exactly it,
+        at 24 bits)."""
+        shows = self.levels.shows
+        return sum(1 for _, _, c in self.pixels(x0, y0, x1, y1) if shows(c, colour))
 
     def window(self):
         """The whole client area as bytes, for comparing two frames."""
@@ -219,11 +297,12 @@ class Shot:
         for x in range(COLUMNS):
             for y in range(FIRST_ROW, LAST_ROW + 1):
                 c = self.cell_colour(x, y)
-                if c == VACIA:
+                design = self.design_of(c, CELL_COLOURS)
+                if design == VACIA:
                     continue
-                if c not in PIECE_COLOURS:
+                if design is None:
                     raise AssertionError("cell (%d, %d) shows colour %s" % (x, y, c))
-                found[(x, y)] = PIECE_COLOURS[c]
+                found[(x, y)] = PIECE_COLOURS[design]
         return found
 
     def next_piece(self):
@@ -233,8 +312,9 @@ class Shot:
         for i in range(4):
             for j in range(4):
                 c = self.pixel(NEXT_X + CELL * i + CELL // 2, NEXT_Y + CELL * j + CELL // 2)
-                if c in PIECE_COLOURS:
-                    kinds.add(PIECE_COLOURS[c])
+                design = self.design_of(c, PANEL_COLOURS)
+                if design in PIECE_COLOURS:
+                    kinds.add(PIECE_COLOURS[design])
                     cells.add((i, j))
         return (kinds.pop() if len(kinds) == 1 else None, frozenset(cells))
 
@@ -275,18 +355,43 @@ def turned_clockwise(cells):
 
 # ---------------------------------------------------------------- the X server
 
-class Display:
-    """A private Xvfb of 1024 x 768 x 24 with the key repeat at 250 ms, 30 Hz."""
+def _tabla_16(masks):
+    """For a 16-bit pixel layout: the BGRX bytes of every pixel value, and the
+    Levels of the display (each component widened from its mask's bits)."""
+    canales = []
+    for mask in masks:
+        shift = (mask & -mask).bit_length() - 1
+        canales.append((shift, mask >> shift))
+    tabla = []
+    for v in range(65536):
+        r, g, b = (round(((v >> sh) & top) * 255 / top) for sh, top in canales)
+        tabla.append(bytes((b, g, r, 0)))
+    levels = Levels(*({round(k * 255 / top) for k in range(top + 1)} for _, top in canales))
+    return tabla, levels
 
-    def __init__(self, width=1024, height=768, start_timeout=DEFAULT_TIMEOUT):
+
+class Display:
+    """A private Xvfb of 1024 x 768 with the key repeat at 250 ms, 30 Hz.
+
+    depth:          bits per pixel of the screen: 24 (true colour), 16 or 15
+                    (true colour), or 8 (a colour map of 256 entries).
+    window_manager: start openbox on it, with its default settings and no
+                    session manager, and wait until it manages the screen."""
+
+    def __init__(self, width=1024, height=768, start_timeout=DEFAULT_TIMEOUT, depth=24,
+                 window_manager=False):
         self.proc = None
+        self.manager = None
         self._dpy = None
+        self._temp = None
         self.size = (width, height)
+        self.depth = depth
+        self._tabla16 = None
         leer, escribir = os.pipe()
         try:
             self.proc = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(escribir), "-screen", "0",
-                 "%dx%dx24" % (width, height), "-noreset", "-nolisten", "tcp"],
+                 "%dx%dx%d" % (width, height, depth), "-noreset", "-nolisten", "tcp"],
                 pass_fds=(escribir,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 start_new_session=True)
             os.close(escribir)
@@ -310,6 +415,8 @@ class Display:
             if not self._dpy:
                 raise RuntimeError("cannot connect to " + self.name)
             self.root = _x11.XDefaultRootWindow(self._dpy)
+            if window_manager:
+                self._start_manager(start_timeout)
         except BaseException:
             if escribir is not None:
                 os.close(escribir)
@@ -324,18 +431,100 @@ class Display:
     def __exit__(self, *exc):
         self.close()
 
+    def _start_manager(self, timeout):
+        """Starts openbox with a configuration folder of its own and waits
+        until it manages windows: it names itself to wmctrl -m a moment before
+        its event loop runs, and a window mapped in that moment is never
+        managed, so a probe window is mapped again until openbox lists it."""
+        self._temp = tempfile.mkdtemp(prefix="gravane-openbox-")
+        env = dict(self.env, HOME=self._temp, XDG_CONFIG_HOME=self._temp,
+                   XDG_CACHE_HOME=self._temp)
+        self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=True)
+
+        def listo():
+            if self.manager.poll() is not None:
+                raise RuntimeError("openbox ended at start-up")
+            r = subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True, text=True)
+            return r.returncode == 0 and "Openbox" in r.stdout
+        wait_for(listo, timeout, interval=0.1, what="openbox to take the screen")
+
+        sonda = _x11.XCreateSimpleWindow(self._dpy, self.root, 0, 0, 16, 16, 0, 0, 0)
+
+        def gestionada():
+            _x11.XMapWindow(self._dpy, sonda)
+            _x11.XSync(self._dpy, 0)
+            r = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], env=self.env,
+                               capture_output=True, text=True)
+            return ("0x%x" % sonda) in r.stdout
+        try:
+            wait_for(gestionada, timeout, interval=0.2, what="openbox to manage a window")
+        finally:
+            _x11.XDestroyWindow(self._dpy, sonda)
+            _x11.XSync(self._dpy, 0)
+
     def close(self):
-        """Closes the connection and stops the server."""
+        """Closes the connection and stops the window manager and the server."""
         if self._dpy:
             _x11.XCloseDisplay(self._dpy)
             self._dpy = None
-        if self.proc is not None and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        for proc in (self.manager, self.proc):
+            if proc is not None and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        if self._temp:
+            shutil.rmtree(self._temp, ignore_errors=True)
+            self._temp = None
+
+    def _installed_colours(self):
+        """(red, green, blue) of every entry of the colour map the screen shows
+        now, as 8-bit values, indexed by pixel value."""
+        n = ctypes.c_int()
+        maps = _x11.XListInstalledColormaps(self._dpy, self.root, ctypes.byref(n))
+        try:
+            if n.value < 1:
+                raise RuntimeError("no colour map installed")
+            colormap = maps[0]
+        finally:
+            _x11.XFree(maps)
+        colores = (_XColor * 256)()
+        for i in range(256):
+            colores[i].pixel = i
+        _x11.XQueryColors(self._dpy, colormap, colores, 256)
+        return [(c.red >> 8, c.green >> 8, c.blue >> 8) for c in colores]
+
+    def _to_bgrx(self, image):
+        """The image's pixels as BGRX bytes and the Levels of its display: at
+        24 bits as they are; at 15 and 16 bits each component widened from its
+        mask; at 8 bits through the colour map the screen shows."""
+        raw = ctypes.string_at(image.data, image.bytes_per_line * image.height)
+        if image.bits_per_pixel == 32 and image.red_mask == 0xFF0000:
+            return raw, image.bytes_per_line, EXACT
+        if image.bits_per_pixel == 16:
+            masks = (image.red_mask, image.green_mask, image.blue_mask)
+            if self._tabla16 is None or self._tabla16[0] != masks:
+                self._tabla16 = (masks,) + _tabla_16(masks)
+            _, tabla, levels = self._tabla16
+            ancho = 2
+        elif image.bits_per_pixel == 8:
+            colores = self._installed_colours()
+            tabla = [bytes((b, g, r, 0)) for r, g, b in colores]
+            levels = Levels(*zip(*colores))
+            ancho = 1
+        else:
+            raise RuntimeError("unexpected pixel layout")
+        filas = []
+        for y in range(image.height):
+            fila = raw[y * image.bytes_per_line:y * image.bytes_per_line + image.width * ancho]
+            if ancho == 2:
+                fila = struct.unpack("<%dH" % image.width, fila)
+            filas.append(b"".join(map(tabla.__getitem__, fila)))
+        return b"".join(filas), image.width * 4, levels
 
     def screenshot(self, origin=(0, 0)):
         """The whole root window, read with XGetImage, as a Shot whose pixel
@@ -345,14 +534,32 @@ class Display:
             raise RuntimeError("XGetImage failed")
         image = _XImage.from_address(image_p)
         try:
-            if image.bits_per_pixel != 32 or image.red_mask != 0xFF0000:
-                raise RuntimeError("unexpected pixel layout")
-            data = ctypes.string_at(image.data, image.bytes_per_line * image.height)
-            shot = Shot(data, image.bytes_per_line, image.width, image.height, origin)
+            data, stride, levels = self._to_bgrx(image)
+            shot = Shot(data, stride, image.width, image.height, origin, levels)
         finally:
             _x11.XFree(image.data)
             _x11.XFree(image_p)
         return shot
+
+    def drawable_pixels(self, drawable):
+        """Pixel values of a window or pixmap, row by row, read with
+        XGetImage and XGetPixel (any depth, a 1-bit mask included)."""
+        raiz, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        width, height, borde, depth = (ctypes.c_uint() for _ in range(4))
+        if not _x11.XGetGeometry(self._dpy, drawable, ctypes.byref(raiz), ctypes.byref(x),
+                                 ctypes.byref(y), ctypes.byref(width), ctypes.byref(height),
+                                 ctypes.byref(borde), ctypes.byref(depth)):
+            raise RuntimeError("no drawable 0x%x" % drawable)
+        width, height = width.value, height.value
+        image_p = _x11.XGetImage(self._dpy, drawable, 0, 0, width, height, 0xFFFFFFFF, _ZPIXMAP)
+        if not image_p:
+            raise RuntimeError("XGetImage failed on 0x%x" % drawable)
+        try:
+            return [[_x11.XGetPixel(image_p, x, y) for x in range(width)] for y in range(height)]
+        finally:
+            image = _XImage.from_address(image_p)
+            _x11.XFree(image.data)
+            _x11.XFree(image_p)
 
     def key_event(self, name, down):
         """Presses (down true) or releases a key by its X keysym name ("Left", "p",
@@ -493,6 +700,12 @@ class Game:
     def focus(self):
         """Keyboard focus to the game's window."""
         self.display.focus(self.window)
+
+    def xprop(self, *names):
+        """xprop's report of some properties of the game's window."""
+        r = subprocess.run(["xprop", "-id", str(self.window)] + list(names),
+                           env=self.display.env, capture_output=True, text=True, check=True)
+        return r.stdout
 
     def title(self):
         """The window's WM_NAME, as xprop reports it."""
@@ -659,8 +872,8 @@ def only_kind(board):
 def is_game_frame(shot):
     """True once a frame of play is on the screen (the window starts out black):
     background, playfield frame and a readable board with a piece on it."""
-    return (shot.pixel(2, 2) == FONDO and shot.pixel(BOARD_X - 1, BOARD_Y - 1) == NEGRO and
-            shot.pixel(BOARD_X + CELL * COLUMNS, BOARD_Y + CELL * 20) == NEGRO and
+    return (shot.shows(2, 2, FONDO) and shot.shows(BOARD_X - 1, BOARD_Y - 1, NEGRO) and
+            shot.shows(BOARD_X + CELL * COLUMNS, BOARD_Y + CELL * 20, NEGRO) and
             bool(shot.board()))
 
 
@@ -675,10 +888,11 @@ class GameTestCase(unittest.TestCase):
 
     binary = None
     fonts = None
+    display_options = {}  # for Display(): depth, window_manager
 
     @classmethod
     def setUpClass(cls):
-        cls.display = Display()
+        cls.display = Display(**cls.display_options)
 
     @classmethod
     def tearDownClass(cls):

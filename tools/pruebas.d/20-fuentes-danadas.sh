@@ -13,7 +13,7 @@ mkdir -p "$carpeta/semillas" "$carpeta/corpus" "$carpeta/hallazgos"
 
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -Wall -Wextra -I"$raiz/src" "$raiz/tests/reliability/fuzz_fuentes.cpp" \
-    "$raiz/src/presentation/fuentes.cpp" "$raiz/src/shell/plataforma_posix.cpp" $(pkg-config --cflags --libs allegro) \
+    "$raiz/src/presentation/fuentes.cpp" "$raiz/src/shell/plataforma_posix.cpp" $(pkg-config --cflags --libs allegro x11) \
     -o "$carpeta/fuzz_fuentes"
 
 cp "$raiz"/assets/fuente.pcx "$raiz"/assets/fuente2.pcx "$carpeta/semillas/"
