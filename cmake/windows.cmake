@@ -17,5 +17,6 @@ set_target_properties(gravane_allegro_windows PROPERTIES
   INTERFACE_LINK_LIBRARIES "dinput;ddraw;dxguid;dsound;winmm;ole32;gdi32;comdlg32;user32;kernel32")
 set(GRAVANE_ALLEGRO gravane_allegro_windows)
 
-# One exe with nothing beside it: the compiler's runtime goes inside.
-add_link_options(-static -static-libgcc -static-libstdc++)
+# One exe with nothing beside it: the compiler's runtime goes inside. No link
+# time in its header, so the same sources give the same exe.
+add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
