@@ -146,7 +146,7 @@ esperar() {
 }
 
 inicio=$SECONDS
-echo "debian_nueva: bootstrapping Debian $1 ($version, minbase) from $espejo into $sistema"
+echo "debian_nueva: bootstrapping Debian $1 ($version, minbase) from the Debian mirror into $sistema"
 esperar debootstrap --variant=minbase --components=main "$version" "$sistema" "$espejo" \
     >"$carpeta/debootstrap.log" 2>&1 || {
     tail -n 30 "$carpeta/debootstrap.log" >&2

@@ -63,7 +63,7 @@ apt=(apt-get -q
     -o "Dir::State::Lists=$trabajo/apt/lists"
     -o "Dir::Cache=$trabajo/apt/cache"
     -o "APT::Sandbox::User=root")
-echo "Fetching the library's source package (allegro4.4) from $url"
+echo "Fetching the library's source package (allegro4.4) from the machine's Debian mirror"
 "${apt[@]}" update >"$trabajo/apt-update.log" 2>&1 || {
     cat "$trabajo/apt-update.log" >&2
     falla "apt-get update failed with the private sources list"
