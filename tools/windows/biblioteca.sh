@@ -12,10 +12,13 @@ destino=${1:?usage: biblioteca.sh PREFIX}
 version=4.4.3.1
 tarball=allegro4.4_$version.orig.tar.gz
 suma=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
-parche=$raiz/tools/windows/dinput-sin-emulados.patch
+# The project's patches to the library, applied in name order:
+#   dinput-sin-emulados.patch   keys and mouse under Wine, which lacks the emulated devices
+#   direcciones-64-bits.patch   pixel addresses that fit a 64-bit pointer
+parches=("$raiz"/tools/windows/*.patch)
 
 # What the cached build was made from: the version, the patch and this script.
-huella=$( (echo "$version"; cat "$parche" "${BASH_SOURCE[0]}" "$raiz/cmake/mingw-w64.cmake") | sha256sum | cut -d' ' -f1)
+huella=$( (echo "$version"; cat "${parches[@]}" "${BASH_SOURCE[0]}" "$raiz/cmake/mingw-w64.cmake") | sha256sum | cut -d' ' -f1)
 if [ -f "$destino/lib/liballeg.a" ] && [ "$(cat "$destino/.huella" 2>/dev/null)" = "$huella" ]; then
     exit 0
 fi
@@ -81,7 +84,9 @@ echo "$suma  $trabajo/fuente/$tarball" | sha256sum --quiet -c - ||
 
 tar -xzf "$trabajo/fuente/$tarball" -C "$trabajo/fuente"
 fuente=$trabajo/fuente/allegro-$version
-patch -d "$fuente" -p1 --forward --quiet <"$parche" || falla "the patch $parche does not apply"
+for parche in "${parches[@]}"; do
+    patch -d "$fuente" -p1 --forward --quiet <"$parche" || falla "the patch $parche does not apply"
+done
 
 echo "Building the library for Windows (static)"
 cmake -S "$fuente" -B "$trabajo/obra" -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-w64.cmake" \
