@@ -175,9 +175,11 @@ class Instalador(unittest.TestCase):
         self.assertFalse(os.path.exists(instalada), "the install folder is still there")
         self.assertIsNone(self.clave(), "the Add/Remove Programs entry is still there")
         despues = arbol(self.prefix.drive_c)
-        # Only the empty folder the uninstaller's copy ran from stays, as NSIS leaves it.
+        # Only the empty folder the uninstaller's copy ran from stays, as NSIS
+        # leaves it; the temporary folder is users/NAME/Temp in Wine 8 and
+        # users/NAME/AppData/Local/Temp in Wine 10.
         sobra = {n for n in despues - antes
-                 if not re.fullmatch(r"users/[^/]+/Temp/~nsu\w*\.tmp", n)}
+                 if not re.fullmatch(r"users/[^/]+/(AppData/Local/)?Temp/~nsu\w*\.tmp", n)}
         self.assertEqual(sobra, set())
         self.assertEqual(antes - despues, set())
 
