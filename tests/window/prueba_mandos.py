@@ -94,13 +94,16 @@ class Mandos(v.GameTestCase):
         shot = game.screenshot()
         fila = v.lowest(pieza(shot))
         score = shot.region(40, 100, 220, 200)
-        # Ten taps, each shorter than the key repeat's first delay: gravity alone
-        # brings at most a few rows in the time they take.
+        # Ten taps, each shorter than the key repeat's first delay. Gravity
+        # alone takes nine of its 600 ms periods for ten rows; the piece must be
+        # there sooner, however long the taps took on this machine.
+        inicio = time.monotonic()
         for _ in range(10):
             game.key("Down", 40)
             time.sleep(0.03)
-        shot = game.wait_screen(lambda s: v.lowest(pieza(s)) >= fila + 10, timeout=2,
+        shot = game.wait_screen(lambda s: v.lowest(pieza(s)) >= fila + 10,
                                 what="ten rows lower")
+        self.assertLess(time.monotonic() - inicio, 9 * 0.6, "only gravity brought it down")
         self.assertNotEqual(shot.region(40, 100, 220, 200), score)
         self.assertEqual(len(pieza(shot)), 4)
 

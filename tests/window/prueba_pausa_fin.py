@@ -4,32 +4,24 @@ import time
 
 import ventana as v
 
-ETIQUETA = (300, 445, 390, 472)   # where "Paused" is drawn and then erased
 CUADRO = (200, 150, 480, 320)     # the fill of the game-over box
 
 
-def pausado(s):
-    return s.count(v.SCORE, *ETIQUETA) > 20
-
-
 def sin_etiqueta(s):
-    return s.count(v.FONDO, *ETIQUETA) == 91 * 28
-
-
-def con_cuadro(s):
-    return s.pixel(201, 151) == v.FONDO_FIN and s.pixel(479, 319) == v.FONDO_FIN
+    """The "Paused" label erased."""
+    return s.count(v.FONDO, *v.PAUSE_LABEL) == 91 * 28
 
 
 class PausaYFin(v.GameTestCase):
     def pausar(self, game):
         game.key("p")
-        return game.wait_screen(pausado, what="the pause label")
+        return game.wait_screen(v.is_paused, what="the pause label")
 
     def perder(self, game):
         """Holds Down until the pieces stack up to the top and the game is lost."""
         game.key_down("Down")
         try:
-            return game.wait_screen(con_cuadro, timeout=40, what="the game-over box")
+            return game.wait_screen(v.is_game_over_box, timeout=120, what="the game-over box")
         finally:
             game.key_up("Down")
 
@@ -61,7 +53,7 @@ class PausaYFin(v.GameTestCase):
         game.close_button()
         time.sleep(1.5)
         self.assertTrue(game.running(), "the close button ended a paused game")
-        self.assertTrue(pausado(game.screenshot()))
+        self.assertTrue(v.is_paused(game.screenshot()))
         game.key("p")
         self.assertEqual(game.wait_exit(), 0)
 
@@ -72,12 +64,10 @@ class PausaYFin(v.GameTestCase):
         en_entrada = primera.board() == v.entry_cells(v.only_kind(primera.board()))
 
         shot = self.perder(game)
-        borde = [(x, y) for x in range(199, 482) for y in (149, 321)] + \
-                [(x, y) for y in range(149, 322) for x in (199, 481)]
-        self.assertEqual({shot.pixel(x, y) for x, y in borde}, {v.NEGRO})
+        self.assertEqual({shot.pixel(x, y) for x, y in v.GAME_OVER_FRAME}, {v.NEGRO})
         self.assertEqual({c for _, _, c in shot.pixels(*CUADRO)}, {v.FONDO_FIN, v.TEXTO_FIN})
         # "Game Over", the score line and "Press enter to continue".
-        for y0, y1 in ((160, 180), (200, 215), (292, 307)):
+        for y0, y1 in v.GAME_OVER_LINES:
             self.assertGreater(shot.count(v.TEXTO_FIN, 200, y0, 480, y1), 20, (y0, y1))
         self.assertNotEqual(shot.region(40, 100, 220, 200), cero)
 
@@ -88,7 +78,7 @@ class PausaYFin(v.GameTestCase):
             game.key("Return", 60)
         finally:
             game.key_up("p")
-        shot = game.wait_screen(pausado, what="the new game paused")
+        shot = game.wait_screen(v.is_paused, what="the new game paused")
         self.assertEqual(shot.count(v.FONDO_FIN, 0, 0, v.WIDTH - 1, v.HEIGHT - 1), 0)
         self.assertEqual(shot.count(v.TEXTO_FIN, 0, 0, v.WIDTH - 1, v.HEIGHT - 1), 0)
         board = shot.board()

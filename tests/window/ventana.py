@@ -76,7 +76,9 @@ BOARD_X, BOARD_Y, CELL = 240, 40, 20
 COLUMNS, FIRST_ROW, LAST_ROW = 10, 2, 21
 NEXT_X, NEXT_Y = 510, 140
 
-DEFAULT_TIMEOUT = 25.0
+# Generous: a wait ends as soon as its condition holds, and a loaded two-core
+# machine running Wine can take tens of seconds to show a first window.
+DEFAULT_TIMEOUT = 60.0
 
 
 class TimeoutExpired(AssertionError):
@@ -665,6 +667,10 @@ class Game:
             if strace:
                 command = ["strace", "-f", "-qq", "-e", "trace=open,openat",
                            "-o", self._strace_log] + command
+            # A window of the same title still on the screen (a game of the
+            # test before, whose end the X server has not yet processed) is
+            # not this game's.
+            self._ajenas = set(self._titled_windows()) if display is not None else set()
             self._stdout = open(os.path.join(self._temp, "stdout"), "wb")
             self._stderr = open(os.path.join(self._temp, "stderr"), "wb")
             self.proc = subprocess.Popen(command, cwd=workdir, env=env,
@@ -683,16 +689,25 @@ class Game:
 
     # -- the window
 
+    def _titled_windows(self):
+        """Ids of the windows titled exactly TITLE."""
+        r = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(TITLE) + "$"],
+                           env=self.display.env, capture_output=True, text=True)
+        return [int(i) for i in r.stdout.split()]
+
+    def find_window(self):
+        """The id of this game's window (titled exactly TITLE and not there
+        before the game started), or None while there is none."""
+        ids = [i for i in self._titled_windows() if i not in self._ajenas]
+        return ids[0] if ids else None
+
     def wait_window(self, timeout=DEFAULT_TIMEOUT):
-        """Waits until a window titled exactly TITLE exists and returns its id."""
+        """Waits until this game's window exists and returns its id."""
         def buscar():
             if self.proc.poll() is not None:
                 raise AssertionError("the game ended (status %d) before its window showed:\n%s"
                                      % (self.proc.returncode, self.stderr()))
-            r = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(TITLE) + "$"],
-                               env=self.display.env, capture_output=True, text=True)
-            ids = r.stdout.split()
-            return int(ids[0]) if ids else None
+            return self.find_window()
         self.window = wait_for(buscar, timeout, interval=0.1, what="the game's window")
         self.origin = self.display.origin_of(self.window)
         return self.window
@@ -875,6 +890,37 @@ def is_game_frame(shot):
     return (shot.shows(2, 2, FONDO) and shot.shows(BOARD_X - 1, BOARD_Y - 1, NEGRO) and
             shot.shows(BOARD_X + CELL * COLUMNS, BOARD_Y + CELL * 20, NEGRO) and
             bool(shot.board()))
+
+
+# Pixels of the fixed texts in their colour, as the committed fonts draw them.
+# Waiting for the whole count, not for some of it, tells a label or a box
+# completely drawn from one still being drawn: under Wine the game-over box
+# reaches the screen primitive by primitive.
+PAUSE_LABEL = (300, 445, 390, 472)  # the rectangle "Paused" is drawn in
+PIXELS_PAUSED = 189
+GAME_OVER_LINES = ((160, 180), (200, 215), (292, 307))  # "Game Over", score, "Press enter..."
+PIXELS_GAME_OVER = 254
+PIXELS_PRESS_ENTER = 455
+GAME_OVER_FRAME = [(x, y) for x in range(199, 482) for y in (149, 321)] + \
+    [(x, y) for y in range(149, 322) for x in (199, 481)]
+
+
+def is_paused(shot):
+    """The whole "Paused" label is on the screen."""
+    return shot.count(SCORE, *PAUSE_LABEL) == PIXELS_PAUSED
+
+
+def is_game_over_box(shot):
+    """The whole game-over box: its fill, its frame and its three lines, the
+    last one drawn ("Press enter to continue") complete."""
+    if not (shot.shows(201, 151, FONDO_FIN) and shot.shows(479, 319, FONDO_FIN)):
+        return False
+    if not all(shot.shows(x, y, NEGRO) for x, y in GAME_OVER_FRAME):
+        return False
+    (g0, g1), (m0, m1), (p0, p1) = GAME_OVER_LINES
+    return (shot.count(TEXTO_FIN, 200, g0, 480, g1) == PIXELS_GAME_OVER and
+            shot.count(TEXTO_FIN, 200, m0, 480, m1) > 0 and
+            shot.count(TEXTO_FIN, 200, p0, 480, p1) == PIXELS_PRESS_ENTER)
 
 
 # ---------------------------------------------------------------- unittest glue

@@ -135,14 +135,25 @@ class Zip(unittest.TestCase):
         self.assertEqual(game.title(), v.TITLE)
         self.assertEqual(game.geometry(), (v.WIDTH, v.HEIGHT))
         game.wait_screen(v.is_game_frame, what="the first frame")
-        time.sleep(0.3)  # a whole frame, not one being copied
-        shot = game.screenshot()
-        distintos = [(x, y, c, de_linux.pixel(x, y))
-                     for x, y, c in shot.pixels(0, 0, v.WIDTH - 1, v.HEIGHT - 1)
-                     if fija(x, y) and c != de_linux.pixel(x, y)]
-        if distintos:
-            shot.save_png(os.path.join(tempfile.gettempdir(), "gravane-windows-distinto.png"))
-        self.assertEqual(distintos[:10], [], "%d pixels differ" % len(distintos))
+
+        # The first frames may still be reaching the screen: the picture is
+        # waited for, and if it never comes, the last one is kept and reported.
+        ultima = []
+
+        def distintos(shot):
+            ultima[:] = [shot]
+            return [(x, y, c, de_linux.pixel(x, y))
+                    for x, y, c in shot.pixels(0, 0, v.WIDTH - 1, v.HEIGHT - 1)
+                    if fija(x, y) and c != de_linux.pixel(x, y)]
+        try:
+            game.wait_screen(lambda s: v.is_game_frame(s) and not distintos(s),
+                             what="the Linux build's unchanging picture")
+        except v.TimeoutExpired:
+            if not ultima:
+                raise
+            diferencia = distintos(ultima[0])
+            ultima[0].save_png(os.path.join(tempfile.gettempdir(), "gravane-windows-distinto.png"))
+            self.fail("%d pixels differ: %s" % (len(diferencia), diferencia[:10]))
 
         # The window shows the exe's icon, which Wine scales from the nearest size.
         lado = min(int(re.search(r"(\d+)", n).group(1))

@@ -6,11 +6,12 @@
 
 Runs the test modules of ../window (prueba_arranque, prueba_mandos, ...) as
 they are, with the game started by Wine in a fresh prefix: the same title and
-size, the same frames, keys, pause, game-over box, Esc and close button. Two
-things differ in how they are watched: with no window manager a Wine window
-takes the keyboard from a click inside it; and what the game draws straight
-onto the screen (the game-over box) shows there primitive by primitive, so a
-picture is taken as the answer only once two screenshots in a row agree.
+size, the same frames, keys, pause, game-over box, Esc and close button. One
+thing differs in how they are driven: with no window manager a Wine window
+takes the keyboard from a click inside it. What the game draws straight onto
+the screen (the game-over box) shows there primitive by primitive under Wine;
+the tests wait for such a picture to be complete by what it holds, so they
+need nothing else here.
 """
 
 import os
@@ -24,20 +25,6 @@ import wine
 import ventana as v  # on the path through wine
 
 
-_esperar_pantalla = v.Game.wait_screen
-
-
-def esperar_pantalla_quieta(game, condition, timeout=v.DEFAULT_TIMEOUT, what="the screen"):
-    """Game.wait_screen, but only for a screenshot equal to the one before it."""
-    anterior = [None]
-
-    def quieta(shot):
-        cumple = condition(shot)
-        previa, anterior[0] = anterior[0], shot.window()
-        return cumple and previa == anterior[0]
-    return _esperar_pantalla(game, quieta, timeout, what)
-
-
 def main():
     if len(sys.argv) < 4:
         sys.exit("usage: %s GRAVANE_EXE FONTS TEST..." % sys.argv[0])
@@ -48,7 +35,6 @@ def main():
         v.GameTestCase.binary = wine.lanzador(carpeta, prefix, "Z:" + exe.replace("/", "\\"))
         v.GameTestCase.fonts = fuentes
         v.Game.focus = wine.dar_teclado
-        v.Game.wait_screen = esperar_pantalla_quieta
         pruebas = unittest.defaultTestLoader.loadTestsFromNames(sys.argv[3:])
         resultado = unittest.TextTestRunner(verbosity=2).run(pruebas)
     finally:
