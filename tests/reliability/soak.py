@@ -29,9 +29,27 @@ def rss_kb(pid):
         return int(re.search(r"VmRSS:\s*(\d+)", f.read()).group(1))
 
 
-def fin_de_partida(foto):
-    # A corner of the game-over box that no text covers.
-    return foto.pixel(205, 310) == v.FONDO_FIN and foto.pixel(199, 149) == v.NEGRO
+fin_de_partida = v.is_game_over_box
+
+
+def cerrar(juego, limite):
+    """The close button, then what its wait needs: the close takes effect once
+    a pause or a game-over box ends, and a piece may land in a game-over box
+    at any moment, so a box or a pause still on the screen is ended (Enter,
+    P) until the game has gone. Returns its status."""
+    juego.close_button()
+
+    def terminado():
+        if not juego.running():
+            return True
+        foto = juego.screenshot()
+        if fin_de_partida(foto):
+            juego.key("Return")
+        elif v.is_paused(foto):
+            juego.key("p")
+        return False
+    v.wait_for(terminado, limite, interval=0.2, what="the game to end after the close button")
+    return juego.wait_exit()
 
 
 def soak(binario, fuentes, segundos, semilla, arranque=25.0):
@@ -87,8 +105,7 @@ def soak(binario, fuentes, segundos, semilla, arranque=25.0):
             raise AssertionError("the game died (status %s):\n%s"
                                  % (juego.proc.returncode, juego.stderr()))
         rss_fin = rss_kb(juego.proc.pid)
-        juego.close_button()
-        estado = juego.wait_exit(timeout=arranque * 4)
+        estado = cerrar(juego, arranque * 4)
         if estado != 0:
             raise AssertionError("the close button gave status %s:\n%s"
                                  % (estado, juego.stderr()))
