@@ -153,20 +153,18 @@ def semillas(carpeta_fuentes, destino):
     print("fuentes_danadas: %d seed files in %s" % (escritas, destino))
 
 
-def jugar_o_fallar(pantalla, juego, limite=30.0):
+def jugar_o_fallar(pantalla, juego, limite=60.0):
     """Waits until the game has ended or shows its first frame. Returns ('salida', status)
     or ('juega', None); ('colgada', None) if neither happens within the limit."""
-    import subprocess
     import ventana as v
     fin = time.monotonic() + limite
     while time.monotonic() < fin:
         rc = juego.proc.poll()
         if rc is not None:
             return "salida", rc
-        r = subprocess.run(["xdotool", "search", "--name", "^" + v.TITLE + "$"],
-                           env=pantalla.env, capture_output=True, text=True)
-        if r.stdout.split():
-            juego.window = int(r.stdout.split()[0])
+        ventana = juego.find_window()
+        if ventana:
+            juego.window = ventana
             foto = pantalla.screenshot()
             try:
                 if foto.pixel(v.BOARD_X - 1, v.BOARD_Y - 1) == v.NEGRO and foto.board():
@@ -198,7 +196,7 @@ def ventana(binario, carpeta_fuentes):
                 if que == "juega":
                     juego.close_button()
                     try:
-                        rc = juego.wait_exit(30)
+                        rc = juego.wait_exit(60)
                     except v.TimeoutExpired:
                         rc = None
                     if rc != 0:

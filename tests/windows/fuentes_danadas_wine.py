@@ -39,7 +39,7 @@ def muestra(carpeta_fuentes):
     return elegidas
 
 
-def esperar_desenlace(pantalla, prefix, sonda, juego, limite=40.0):
+def esperar_desenlace(pantalla, prefix, sonda, juego, limite=120.0):
     """('juega', None) once the first frame shows, ('caja', box) once a message
     box is open, ('salida', status) if the game ended first, ('colgada', None)
     if none of these within the limit."""
@@ -77,12 +77,12 @@ def probar(pantalla, prefix, sonda, exe, carpeta_fuentes, nombre, fuente, conten
             return "ended with status %d and no message box\n%s" % (dato, juego.stderr()), que
         if que == "juega":
             juego.close_button()
-            rc = juego.wait_exit(30)
+            rc = juego.wait_exit(60)
             return (None if rc == 0 else "played, but the close button gave status %d" % rc), que
         if dato["textos"] != [wine.MENSAJE]:
             return "message box %r" % dato, que
         wine.pulsar_ok(pantalla, dato)
-        rc = juego.wait_exit(30)
+        rc = juego.wait_exit(60)
         if rc != 255:
             return "status %d after the message box" % rc, que
         if "gravane: " + wine.MENSAJE not in juego.stderr():

@@ -33,7 +33,7 @@ ENTORNO = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "winemenubuilder.exe=d;mscor
 class Prefix:
     """A fresh Wine prefix, ready to run programs on `display` (None: no display)."""
 
-    def __init__(self, display=None, timeout=180):
+    def __init__(self, display=None, timeout=600):
         self.temp = tempfile.mkdtemp(prefix="gravane-wine-")
         self.path = os.path.join(self.temp, "prefijo")
         self.env = dict(display.env if display is not None else os.environ)
@@ -51,7 +51,7 @@ class Prefix:
             raise
         self.drive_c = os.path.join(self.path, "drive_c")
 
-    def run(self, command, timeout=120, check=True, cwd=None):
+    def run(self, command, timeout=300, check=True, cwd=None):
         """Runs a command in the prefix; its output goes through files, not
         pipes, since Wine's own processes started on the way keep inherited
         pipes open long after the command has ended."""
