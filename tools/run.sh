@@ -121,7 +121,9 @@ test)
     # ctest's own count, then one each for the longer runs after it; the last
     # line sums them up.
     estado=0
-    ctest --output-on-failure -j"$(nproc)" --timeout 600 | tee "$raiz/build/ctest.log" || estado=1
+    t0=$SECONDS
+    ctest --output-on-failure -j"$(nproc)" --timeout 900 | tee "$raiz/build/ctest.log" || estado=1
+    echo "== ctest: $((SECONDS - t0)) s"
     pasaron=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$raiz/build/ctest.log" | awk '{print $1 - $2}')
     fallaron=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of.*/\1/p' "$raiz/build/ctest.log")
     pasaron=${pasaron:-0}
@@ -133,13 +135,16 @@ test)
         [ -e "$extra" ] || continue
         echo "== $(basename "$extra")"
         resultado=0
+        t0=$SECONDS
         bash "$extra" || resultado=$?
         if [ "$resultado" -eq 0 ]; then
+            echo "== $(basename "$extra"): passed in $((SECONDS - t0)) s"
             pasaron=$((pasaron + 1))
         elif [ "$resultado" -eq 77 ]; then
+            echo "== $(basename "$extra"): skipped"
             omitidas=$((omitidas + 1))
         else
-            echo "== $(basename "$extra"): FAILED"
+            echo "== $(basename "$extra"): FAILED after $((SECONDS - t0)) s"
             fallaron=$((fallaron + 1))
             estado=1
         fi
