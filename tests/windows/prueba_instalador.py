@@ -1,8 +1,9 @@
 """The Windows installer under Wine, in a fresh prefix: a silent install into
 Program Files, the Start-menu shortcut, the game started through it, the entry
-in Add/Remove Programs, and a silent uninstall that leaves nothing behind.
+in Add/Remove Programs, and a silent uninstall that leaves nothing behind: no
+file, folder, registry key or value that was not there before the install.
 
-    prueba_instalador.py BUILD_WINDOWS [unittest options]
+    prueba_instalador.py BUILD_WINDOWS SONDA_EXE [unittest options]
 """
 
 import os
@@ -64,6 +65,66 @@ def arbol(raiz):
     return todo
 
 
+def registro(prefix):
+    """{(file, key): frozenset of value names} of the prefix's registry, read
+    from its files, which wineserver writes when it ends."""
+    claves = {}
+    for archivo in ("system.reg", "user.reg", "userdef.reg"):
+        actual = None
+        with open(os.path.join(prefix.path, archivo), encoding="utf-8", errors="replace") as f:
+            for linea in f:
+                m = re.match(r"^\[(.*)\](?: \d+)?\s*$", linea)
+                if m:
+                    actual = (archivo, m.group(1))
+                    claves[actual] = set()
+                    continue
+                m = re.match(r'^("(?:[^"\\]|\\.)*"|@)=', linea)
+                if m and actual is not None:
+                    claves[actual].add(m.group(1))
+    return {k: frozenset(nombres) for k, nombres in claves.items()}
+
+
+def foto(prefix):
+    """(files and folders of drive_c, registry) once every Wine process has ended."""
+    prefix.run(["wineserver", "-w"])
+    return arbol(prefix.drive_c), registro(prefix)
+
+
+def reiniciada(prefix):
+    """Restarts Wine's Windows, as after an uninstall, and takes a picture."""
+    prefix.run(["wineserver", "-w"])
+    prefix.run(["wineboot", "-r"])
+    return foto(prefix)
+
+
+def asentada(prefix, sonda, vueltas=6):
+    """The prefix's picture after a restart, once Wine's own set-up has
+    finished. Wine sets up the display devices the first time a program looks
+    at the desktop (the game will), and what its first starts still add or
+    take away (network cards, input devices) settles within a restart or two;
+    so a program looks at the desktop, then restarts go on until one changes
+    nothing."""
+    prefix.wine([sonda, "cajas"], check=False)
+    antes = foto(prefix)
+    for _ in range(vueltas):
+        despues = reiniciada(prefix)
+        if despues == antes:
+            return despues
+        antes = despues
+    raise AssertionError("the fresh prefix still changed after %d restarts" % vueltas)
+
+
+def diferencias(antes, despues):
+    """What is in one picture and not in the other: files and folders, registry
+    keys, and value names of the keys in both."""
+    (archivos0, registro0), (archivos1, registro1) = antes, despues
+    valores = {k: sorted(registro0[k] ^ registro1[k]) for k in set(registro0) & set(registro1)
+               if registro0[k] != registro1[k]}
+    return {"files added": archivos1 - archivos0, "files removed": archivos0 - archivos1,
+            "keys added": set(registro1) - set(registro0),
+            "keys removed": set(registro0) - set(registro1), "values changed": valores}
+
+
 class Suelta(v.Game):
     """The game's window when Wine's start command started the game: found
     by its title, with no process of ours behind it."""
@@ -100,7 +161,7 @@ class Suelta(v.Game):
 
 
 class Instalador(unittest.TestCase):
-    build = None
+    build = sonda = None
 
     @classmethod
     def setUpClass(cls):
@@ -125,7 +186,8 @@ class Instalador(unittest.TestCase):
                 re.finditer(r"^\s+(\w+)\s+REG_\w+\s+(.*)$", r.stdout, re.M)}
 
     def test_install_play_uninstall(self):
-        antes = arbol(self.prefix.drive_c)
+        # Before and after are both taken after a restart of Wine's Windows.
+        antes = asentada(self.prefix, self.sonda)
         self.assertIsNone(self.clave())
         setup = os.path.join(self.build, "gravane-1.0-win64-setup.exe")
         self.prefix.wine(["Z:" + setup.replace("/", "\\"), "/S"])
@@ -169,23 +231,22 @@ class Instalador(unittest.TestCase):
         # The uninstaller goes on from a copy of itself in the temporary folder,
         # which it leaves to be deleted at the next start of Windows: wait for
         # every process to end, then restart Wine's Windows.
-        self.prefix.run(["wineserver", "-w"], timeout=120)
-        self.prefix.run(["wineboot", "-r"], timeout=120)
-        self.prefix.run(["wineserver", "-w"], timeout=120)
+        despues = reiniciada(self.prefix)
         self.assertFalse(os.path.exists(instalada), "the install folder is still there")
         self.assertIsNone(self.clave(), "the Add/Remove Programs entry is still there")
-        despues = arbol(self.prefix.drive_c)
+        cambios = diferencias(antes, despues)
         # Only the empty folder the uninstaller's copy ran from stays, as NSIS
         # leaves it; the temporary folder is users/NAME/Temp in Wine 8 and
         # users/NAME/AppData/Local/Temp in Wine 10.
-        sobra = {n for n in despues - antes
-                 if not re.fullmatch(r"users/[^/]+/(AppData/Local/)?Temp/~nsu\w*\.tmp", n)}
-        self.assertEqual(sobra, set())
-        self.assertEqual(antes - despues, set())
+        cambios["files added"] = {
+            n for n in cambios["files added"]
+            if not re.fullmatch(r"users/[^/]+/(AppData/Local/)?Temp/~nsu\w*\.tmp", n)}
+        self.assertEqual({k: c for k, c in cambios.items() if c}, {})
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: %s BUILD_WINDOWS [unittest options]" % sys.argv[0])
+    if len(sys.argv) < 3:
+        sys.exit("usage: %s BUILD_WINDOWS SONDA_EXE [unittest options]" % sys.argv[0])
     Instalador.build = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    Instalador.sonda = "Z:" + os.path.abspath(sys.argv[2]).replace("/", "\\")
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
