@@ -24,6 +24,7 @@
 #include "rules/estado.h"
 #include "rules/movimiento.h"
 #include "shell/juego.h"
+#include "sin_pantalla.h"
 
 namespace {
 
@@ -312,15 +313,11 @@ Plan planear(std::mt19937_64& gen) {
     return p;
 }
 
-// The rule calls of the new-game set-up (prepararPartida without its timer re-arm, which needs
-// a timer driver). Some games start near the top of the score range to reach the saturation.
+// The game's own new-game set-up; its gravity timer only raises a flag that this run never
+// reads, since the run makes every descent itself. Some games start near the top of the
+// score range to reach the saturation.
 void nuevaPartida(std::mt19937_64& gen) {
-    crearNuevaPiezaInicio();
-    crearNuevaPiezaDibujar();
-    reiniciarPosicion();
-    puntos = 0;
-    periodo = 600;
-    vaciarGrilla();
+    prepararPartida();
     perdio = false;
     std::memset(modelo, 0, sizeof modelo);
     if (gen() % 8 == 0) {
@@ -391,11 +388,10 @@ int main(int argc, char** argv) {
     semilla = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1;
     const unsigned long long total = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000000;
 
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+    if (!iniciarBibliotecaSinPantalla()) {
         std::fprintf(stderr, "cannot start the library\n");
         return 1;
     }
-    set_color_depth(32);
     screen = create_bitmap(wPantalla, hPantalla);
 
     // The game reads its fonts from the working directory.
