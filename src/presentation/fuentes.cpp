@@ -1,5 +1,7 @@
 #include "presentation/fuentes.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -101,6 +103,110 @@ int contarGlifos(const Imagen& img, int hasta) {
 // Glyphs the game's texts need: the printable ASCII characters, 32 to 126.
 const int GLIFOS_NECESARIOS = 95;
 
+// A read-only PACKFILE over bytes already in memory, so that the library's
+// loader reads the very bytes that were checked and the file is never opened
+// a second time (it could have been replaced in between).
+struct Memoria {
+    const unsigned char* datos;
+    long tamano;
+    long pos;
+    int devuelto; // the byte given back by ungetc, or EOF
+};
+
+Memoria& memoria(void* m) {
+    return *static_cast<Memoria*>(m);
+}
+
+int memoriaCerrar(void*) {
+    return 0;
+}
+
+int memoriaLeerByte(void* m) {
+    Memoria& mem = memoria(m);
+    if (mem.devuelto != EOF) {
+        const int c = mem.devuelto;
+        mem.devuelto = EOF;
+        return c;
+    }
+    return mem.pos < mem.tamano ? mem.datos[mem.pos++] : EOF;
+}
+
+int memoriaDevolverByte(int c, void* m) {
+    Memoria& mem = memoria(m);
+    if (c == EOF || mem.devuelto != EOF) {
+        return EOF;
+    }
+    mem.devuelto = c & 0xFF;
+    return mem.devuelto;
+}
+
+long memoriaLeer(void* destino, long n, void* m) {
+    unsigned char* p = static_cast<unsigned char*>(destino);
+    long leidos = 0;
+    for (int c; leidos < n && (c = memoriaLeerByte(m)) != EOF; leidos++) {
+        p[leidos] = static_cast<unsigned char>(c);
+    }
+    return leidos;
+}
+
+int memoriaEscribirByte(int, void*) {
+    return EOF;
+}
+
+long memoriaEscribir(const void*, long, void*) {
+    return 0;
+}
+
+// The library's seek only skips forward, and stops at the end like its own files.
+int memoriaSaltar(void* m, int cuenta) {
+    Memoria& mem = memoria(m);
+    if (cuenta < 0) {
+        return -1;
+    }
+    if (cuenta > 0 && mem.devuelto != EOF) {
+        mem.devuelto = EOF;
+        cuenta--;
+    }
+    mem.pos += std::min(static_cast<long>(cuenta), mem.tamano - mem.pos);
+    return 0;
+}
+
+int memoriaTerminada(void* m) {
+    const Memoria& mem = memoria(m);
+    return mem.devuelto == EOF && mem.pos >= mem.tamano;
+}
+
+int memoriaConError(void*) {
+    return 0;
+}
+
+const PACKFILE_VTABLE VTABLE_MEMORIA = {
+    memoriaCerrar,   memoriaLeerByte, memoriaDevolverByte, memoriaLeer,     memoriaEscribirByte,
+    memoriaEscribir, memoriaSaltar,   memoriaTerminada,    memoriaConError,
+};
+
+// What load_bitmap_font does with a file, done on the bytes: the PCX loader
+// under the colour conversion that keeps an 8-bit image at 8 bits, then the
+// font grabber on that image.
+FONT* cargarFuenteDeBytes(const std::vector<unsigned char>& datos, RGB* paleta) {
+    Memoria mem{datos.data(), static_cast<long>(datos.size()), 0, EOF};
+    PACKFILE* archivo = pack_fopen_vtable(&VTABLE_MEMORIA, &mem);
+    if (archivo == nullptr) {
+        return nullptr;
+    }
+    const int conversion = get_color_conversion();
+    set_color_conversion(COLORCONV_MOST | COLORCONV_KEEP_TRANS);
+    BITMAP* imagen = load_pcx_pf(archivo, paleta);
+    set_color_conversion(conversion);
+    pack_fclose(archivo);
+    if (imagen == nullptr) {
+        return nullptr;
+    }
+    FONT* fuente = grab_font_from_bitmap(imagen);
+    destroy_bitmap(imagen);
+    return fuente;
+}
+
 } // namespace
 
 bool imagenDeFuenteValida(const unsigned char* datos, std::size_t tamano) {
@@ -138,17 +244,18 @@ bool fuenteCompleta(FONT* fuente) {
 }
 
 FONT* cargarFuenteSegura(const char* nombre, RGB* paleta) {
+    FONT* fuente = nullptr;
     // Without memory for the check the font cannot be trusted: refuse it, do not abort.
     try {
         std::vector<unsigned char> datos;
-        if (!leerArchivoRegular(nombre, TAMANO_MAXIMO_FUENTE, datos) ||
-            !imagenDeFuenteValida(datos.data(), datos.size())) {
-            return nullptr;
+        if (leerArchivoRegular(nombre, TAMANO_MAXIMO_FUENTE, datos) &&
+            imagenDeFuenteValida(datos.data(), datos.size())) {
+            fuente = cargarFuenteDeBytes(datos, paleta);
         }
+        // The bytes are freed here, once the font is made.
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    FONT* fuente = load_bitmap_font(nombre, paleta, nullptr);
     if (fuente != nullptr && !fuenteCompleta(fuente)) {
         destroy_font(fuente);
         fuente = nullptr;

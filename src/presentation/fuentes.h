@@ -20,5 +20,6 @@ bool imagenDeFuenteValida(const unsigned char* datos, std::size_t tamano);
 bool fuenteCompleta(FONT* fuente);
 
 // Loads a font only if its file is a regular file holding a valid image and the
-// result is complete; otherwise returns null.
+// result is complete; otherwise returns null. The file is read once: the font
+// is made from the bytes that were checked.
 FONT* cargarFuenteSegura(const char* nombre, RGB* paleta);

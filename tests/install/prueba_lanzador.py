@@ -93,13 +93,13 @@ class Lanzador(unittest.TestCase):
         self.carpeta = os.path.join(self.temp, "casa")
         os.mkdir(self.carpeta)
 
-    def start(self):
-        game = v.Game(self.display, self.comando, workdir=self.carpeta)
+    def start(self, **kwargs):
+        game = v.Game(self.display, self.comando, workdir=self.carpeta, **kwargs)
         self.addCleanup(game.close)
         return game
 
     def test_plays_from_another_folder_and_quits_with_0(self):
-        game = self.start()
+        game = self.start(strace=True)
         game.wait_window()
         # Legend pixels in its colour mean both fonts were found and loaded.
         shot = game.wait_screen(lambda s: s.count(v.TECLAS, *LEYENDA) > 200,
@@ -109,6 +109,10 @@ class Lanzador(unittest.TestCase):
         self.assertEqual(game.wait_exit(), 0)
         self.assertEqual(game.messages(), [])
         self.assertEqual(os.listdir(self.carpeta), [])
+        # Each font is read once, and the font is made from the bytes that were checked.
+        abiertos = [os.path.basename(f) for f in game.opened_files()]
+        for fuente in v.FONT_FILES:
+            self.assertEqual(abiertos.count(fuente), 1, (fuente, abiertos))
 
     def test_failures_end_with_255(self):
         # (what is taken from the installed tree, expected message box, expected on stderr)

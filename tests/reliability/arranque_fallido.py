@@ -65,7 +65,7 @@ class ArranqueFallido(v.GameTestCase):
                 self.assertEqual(len(mensajes), 1, mensajes)
                 self.assertIn(mensajes[0][-1], (MEMORIA, FUENTES))
             n += 1
-        print("\n  the set-up allocates %d times on the main thread outside the font loader"
+        print("\n  the set-up allocates %d times on the main thread outside the font grabber"
               % (n - 1), file=sys.stderr)
 
 

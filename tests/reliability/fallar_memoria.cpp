@@ -4,7 +4,7 @@
 // follows it (or the message box of an error), so the library and X start normally.
 //   GRAVANE_FALLAR_TAMANO=S   every allocation of S bytes or more fails (the 680x480 buffer)
 //   GRAVANE_FALLAR_DESDE=N    the N-th allocation and every later one fail (memory exhausted),
-//                             except inside the library's font loader
+//                             except inside the library's font grabber
 //   GRAVANE_FALLAR_XIMAGE=1   XCreateImage fails, so the library refuses the graphics mode
 //   GRAVANE_CONTAR=1          writes on stderr how many allocations the set-up made
 
@@ -37,7 +37,8 @@ long numero(const char* nombre) {
 }
 
 // The library's font grabber writes through its allocations unchecked, so failing one inside
-// load_bitmap_font only shows that library fault; those are left alone.
+// grab_font_from_bitmap only shows that library fault; those are left alone. The PCX loader
+// before it checks its allocations, so those fail like the game's own.
 thread_local bool enElCargador = false;
 
 bool debeFallar(std::size_t tamano) {
@@ -113,12 +114,11 @@ void allegro_message(const char* formato, ...) {
 }
 
 struct FONT;
-struct RGB;
+struct BITMAP;
 
-FONT* load_bitmap_font(const char* nombre, RGB* paleta, void* param) {
+FONT* grab_font_from_bitmap(BITMAP* imagen) {
     enElCargador = true;
-    FONT* f =
-        siguiente<FONT* (*)(const char*, RGB*, void*)>("load_bitmap_font")(nombre, paleta, param);
+    FONT* f = siguiente<FONT* (*)(BITMAP*)>("grab_font_from_bitmap")(imagen);
     enElCargador = false;
     return f;
 }

@@ -99,6 +99,54 @@ TEST(Fuentes, LasDelJuegoSonValidasYCompletas) {
     EXPECT_TRUE(fuenteCompleta(fuenteChica));
 }
 
+// The game's loader reads the checked bytes from memory; what it makes must be
+// what the library's own loader makes of the same file, to the pixel.
+TEST(Fuentes, CargadaDeLosBytesIgualQueLaDeLaBiblioteca) {
+    for (const char* nombre : {"fuente.pcx", "fuente2.pcx"}) {
+        SCOPED_TRACE(nombre);
+        const std::string ruta = std::string(CARPETA_ASSETS) + "/" + nombre;
+        PALETTE paletaBiblioteca;
+        PALETTE paletaJuego;
+        FONT* biblioteca = load_bitmap_font(ruta.c_str(), paletaBiblioteca, nullptr);
+        FONT* juego = cargarFuenteSegura(ruta.c_str(), paletaJuego);
+        ASSERT_NE(biblioteca, nullptr);
+        ASSERT_NE(juego, nullptr);
+        EXPECT_EQ(is_color_font(juego), is_color_font(biblioteca));
+        EXPECT_EQ(get_font_ranges(juego), get_font_ranges(biblioteca));
+        const int desde = get_font_range_begin(biblioteca, -1);
+        const int hasta = get_font_range_end(biblioteca, -1);
+        EXPECT_EQ(get_font_range_begin(juego, -1), desde);
+        EXPECT_EQ(get_font_range_end(juego, -1), hasta);
+        EXPECT_EQ(text_height(juego), text_height(biblioteca));
+        for (int i = 0; i < PAL_SIZE; i++) {
+            const RGB& a = paletaJuego[i];
+            const RGB& b = paletaBiblioteca[i];
+            EXPECT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << "palette entry " << i;
+        }
+        const int alto = text_height(biblioteca);
+        int dibujados = 0;
+        for (int c = desde; c <= hasta; c++) {
+            char texto[8] = {};
+            usetc(texto, c);
+            const int ancho = text_length(biblioteca, texto);
+            ASSERT_EQ(text_length(juego, texto), ancho) << "glyph " << c;
+            // Over the background and on a filled box, as the game draws its texts.
+            for (int fondo : {-1, makecol(70, 95, 60)}) {
+                Imagen a = nuevaImagen(ancho, alto, makecol(200, 150, 80));
+                Imagen b = nuevaImagen(ancho, alto, makecol(200, 150, 80));
+                textout_ex(a.get(), juego, texto, 0, 0, makecol(100, 70, 70), fondo);
+                textout_ex(b.get(), biblioteca, texto, 0, 0, makecol(100, 70, 70), fondo);
+                EXPECT_EQ(pixelesDistintos(a.get(), 0, 0, b.get(), 0, 0, ancho, alto), 0)
+                    << "glyph " << c << ", background " << fondo;
+                dibujados += contarColor(a.get(), 0, 0, ancho - 1, alto - 1, makecol(100, 70, 70));
+            }
+        }
+        EXPECT_GT(dibujados, 1000) << "the glyphs were drawn";
+        destroy_font(juego);
+        destroy_font(biblioteca);
+    }
+}
+
 TEST(Fuentes, SinDatosNoHayImagen) {
     EXPECT_FALSE(imagenDeFuenteValida(nullptr, 0));
     EXPECT_FALSE(imagenDeFuenteValida(nullptr, 1000));

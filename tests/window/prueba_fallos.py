@@ -75,13 +75,14 @@ class Fallos(v.GameTestCase):
                 mensajes = game.messages()
                 self.assertEqual(len(mensajes), 1, mensajes)
                 self.assertIn(MENSAJE, " ".join(mensajes[0]))
+                # Each font is opened once: the checked bytes are what is loaded.
                 abiertos = [os.path.basename(f) for f in game.opened_files()]
-                self.assertIn("fuente.pcx", abiertos)
+                self.assertEqual(abiertos.count("fuente.pcx"), 1, abiertos)
                 if nombre == "fuente.pcx":
                     # The small font is not even looked at once the large one failed.
                     self.assertNotIn("fuente2.pcx", abiertos)
                 else:
-                    self.assertIn("fuente2.pcx", abiertos)
+                    self.assertEqual(abiertos.count("fuente2.pcx"), 1, abiertos)
 
     def test_without_a_display(self):
         game = self.start_bare(display=None)
