@@ -32,25 +32,10 @@ trabajo=$destino.trabajo
 rm -rf "$trabajo" "$destino"
 mkdir -p "$trabajo"/apt/{lists/partial,cache/archives/partial,partes} "$trabajo/fuente"
 
-# The machine's Debian mirror (not its security archive), from the one-line or
-# the deb822 sources, and the key file its entry names, if any.
-espejo() {
-    local f
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$f" ] || continue
-        sed -n -E 's/^[[:space:]]*deb(-src)?[[:space:]]+(\[[^]]*\][[:space:]]+)?([a-z]+:[^[:space:]]+)[[:space:]].*/\3/p' "$f"
-    done
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] || continue
-        sed -n -E 's/^URIs:[[:space:]]*//p' "$f" | tr ' ' '\n'
-    done
-}
-# A Debian archive first (its path ends in /debian), else the first entry.
-candidatos=$(espejo | grep -v -e '-security' -e '^$' || true)
-url=$(echo "$candidatos" | grep -E '/debian/?$' | head -1 || true)
-[ -n "$url" ] || url=$(echo "$candidatos" | head -1)
-[ -n "$url" ] || falla "no Debian mirror found in /etc/apt/sources.list or /etc/apt/sources.list.d/"
-url=${url%/}
+# The machine's Debian mirror, checked against Debian's archive keyring where it is installed.
+. "$raiz/tools/espejo.sh"
+url=${ESPEJO:-$(espejo_debian)}
+[ -n "$url" ] || falla "no Debian mirror in this machine's apt sources; give one: ESPEJO=URL"
 opciones=()
 for llavero in /usr/share/keyrings/debian-archive-keyring.gpg /usr/share/keyrings/debian-archive-keyring.pgp; do
     if [ -f "$llavero" ]; then
