@@ -58,7 +58,15 @@ instalar() {
         faltan+=("$linea")
     done
     [ ${#faltan[@]} -eq 0 ] && return 0
-    apt_get update -qq
+    # apt-get update does not wait for the package lists' lock as install
+    # waits for dpkg's: another run's update holding it is waited out.
+    local intento
+    for intento in $(seq 60); do
+        apt_get update -qq && break
+        [ "$intento" -lt 60 ] || return 1
+        echo "run.sh: apt-get update failed, trying again in 10 s"
+        sleep 10
+    done
     for linea in "${faltan[@]}"; do
         nombre=$(elegir "$linea")
         nombres+=("$nombre")
