@@ -1,7 +1,9 @@
 // Draws the game's desktop icon from its own bevelled tiles and saves it as a
 // BMP: icono SIZE FILE.bmp. At 48 pixels it is a square of 2 x 2 blocks, at 64
 // a 3 x 3 piece; 128 and 256 are the 64-pixel drawing enlarged two and four
-// times, pixel for pixel, so the large icons keep the tiles' exact look.
+// times, pixel for pixel, so the large icons keep the tiles' exact look. The
+// small sizes the Windows icon adds (16, 24, 32) are the 2 x 2 square with
+// smaller tiles, bevelled the same way, since a shrunken 48 would blur them.
 // It needs no display: the library runs without drivers and the tiles are
 // painted into memory bitmaps with the game's own pintarFicha.
 #include <allegro.h>
@@ -35,14 +37,15 @@ const Color CUADRO_3[3][3] = {
     {NARANJA, AZUL, ROJA},
 };
 
-// Every size the tool draws: its blocks across and how many times the drawing
-// is enlarged.
+// Every size the tool draws: its blocks across, the edge of a tile, and how
+// many times the drawing is enlarged.
 struct Tamano {
     const char* nombre;
-    int lado, bloques, aumento;
+    int lado, bloques, ficha, aumento;
 };
-const Tamano TAMANOS[] = {
-    {"48", 48, 2, 1}, {"64", 64, 3, 1}, {"128", 128, 3, 2}, {"256", 256, 3, 4}};
+const Tamano TAMANOS[] = {{"16", 16, 2, 8, 1},   {"24", 24, 2, 11, 1}, {"32", 32, 2, 15, 1},
+                          {"48", 48, 2, 20, 1},  {"64", 64, 3, 20, 1}, {"128", 128, 3, 20, 2},
+                          {"256", 256, 3, 20, 4}};
 
 int fallar(const char* texto) {
     std::fprintf(stderr, "icono: %s\n", texto);
@@ -80,12 +83,15 @@ void dibujarBloques(BITMAP* dibujo, BITMAP* ficha, int lado, int bloques) {
 int main(int argc, char** argv) {
     const Tamano* tamano = argc == 3 ? buscarTamano(argv[1]) : nullptr;
     if (tamano == nullptr) {
-        return fallar("usage: icono 48|64|128|256 FILE.bmp");
+        return fallar("usage: icono 16|24|32|48|64|128|256 FILE.bmp");
     }
     if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) {
         return fallar("unable to start the library");
     }
     set_color_depth(32);
+    // pintarFicha bevels a tile of tamanoFicha pixels: the game's 20, or the
+    // small icons' own.
+    tamanoFicha = tamano->ficha;
 
     const int base = tamano->lado / tamano->aumento;
     BITMAP* dibujo = create_bitmap(base, base);
