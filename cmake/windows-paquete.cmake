@@ -38,6 +38,13 @@ if(GRAVANE_CERTIFICADO OR GRAVANE_CLAVE)
   add_custom_command(TARGET gravane POST_BUILD
     COMMAND ${GRAVANE_FIRMAR} sh ${GRAVANE_FIRMADOR} $<TARGET_FILE:gravane> VERBATIM)
 endif()
+# Which certificate (by path), rewritten only when that changes: the exe is
+# linked again, and so signed or left unsigned, when a build folder starts or
+# stops signing.
+set(GRAVANE_FIRMA_ELEGIDA ${PROJECT_BINARY_DIR}/firma-elegida.txt)
+file(CONFIGURE OUTPUT ${GRAVANE_FIRMA_ELEGIDA}
+     CONTENT "${GRAVANE_CERTIFICADO}\n${GRAVANE_CLAVE}\n${GRAVANE_SELLO_TIEMPO}\n" @ONLY)
+set_property(TARGET gravane APPEND PROPERTY LINK_DEPENDS ${GRAVANE_FIRMA_ELEGIDA})
 
 # ---- The icon, from every size drawn in data/icons/ and data/windows/icons/ ----
 find_program(GRAVANE_CONVERT convert REQUIRED)
@@ -115,6 +122,7 @@ endif()
 find_program(GRAVANE_MAKENSIS makensis)
 if(GRAVANE_MAKENSIS)
   add_custom_command(OUTPUT ${GRAVANE_SETUP}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${GRAVANE_DESINSTALADOR_FIRMADO}
     COMMAND ${CMAKE_COMMAND} -E copy ${GRAVANE_ICO} ${GRAVANE_DENTRO}/gravane.ico
     COMMAND ${GRAVANE_FIRMAR} ${GRAVANE_MAKENSIS} -V2 -DCARPETA=${GRAVANE_DENTRO}
             -DSALIDA=${GRAVANE_SETUP} -DVERSION=${PROJECT_VERSION} -DTAMANO_KB=2048
@@ -122,7 +130,7 @@ if(GRAVANE_MAKENSIS)
             ${GRAVANE_WIN}/gravane.nsi
     COMMAND ${CMAKE_COMMAND} -E rm -f ${GRAVANE_DENTRO}/gravane.ico
     DEPENDS ${GRAVANE_ZIP} ${GRAVANE_ICO} ${GRAVANE_WIN}/gravane.nsi ${GRAVANE_LICENCIAS}
-            ${GRAVANE_FIRMADOR}
+            ${GRAVANE_FIRMADOR} ${GRAVANE_FIRMA_ELEGIDA}
     COMMENT "Making ${GRAVANE_CARPETA}-setup.exe" VERBATIM)
   add_custom_target(instalador ALL DEPENDS ${GRAVANE_SETUP})
   # The zip's folder is the installer's input: one after the other.

@@ -3,7 +3,7 @@
 # on private X servers, each group in a fresh Wine prefix: the unpacked zip
 # (contents, version information, icon, window and picture against the Linux
 # build's, missing fonts), the Linux window tests against the exe (keys, pause,
-# game over, Esc, close button), the installer, and damaged fonts.
+# game over, Esc, close button), the installer, signing, and damaged fonts.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -37,6 +37,8 @@ paso "the zip" python3 "$pruebas/prueba_zip.py" "$obra" "$raiz/build/gravane" "$
 paso "the window tests under Wine" python3 "$pruebas/ventana_wine.py" "$obra/gravane.exe" "$raiz/assets" \
     prueba_arranque prueba_mandos prueba_pausa_fin prueba_caida
 paso "the installer" python3 "$pruebas/prueba_instalador.py" "$obra"
+# Signed with a throwaway certificate, in a build folder of its own.
+paso "signing" bash "$pruebas/prueba_firma.sh" "$obra"
 paso "damaged fonts" python3 "$pruebas/fuentes_danadas_wine.py" "$obra/gravane.exe" "$raiz/assets" \
     "$obra/pruebas/sonda.exe"
 echo "windows: done in $((SECONDS - inicio)) s"
