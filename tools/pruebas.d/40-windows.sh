@@ -3,7 +3,7 @@
 # on private X servers, each group in a fresh Wine prefix: the unpacked zip
 # (contents, version information, icon, window and picture against the Linux
 # build's, missing fonts), the Linux window tests against the exe (keys, pause,
-# game over, Esc, close button), the installer, signing, and damaged fonts.
+# game over, Esc, close button), the installer, and damaged fonts.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
