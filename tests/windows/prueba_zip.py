@@ -195,14 +195,16 @@ class Zip(unittest.TestCase):
             shot.save_png(os.path.join(tempfile.gettempdir(), "gravane-windows-distinto.png"))
         self.assertEqual(distintos[:10], [], "%d pixels differ" % len(distintos))
 
-        # The window shows the exe's icon, which Wine scales from the nearest size.
-        lado = min(int(re.search(r"(\d+)", n).group(1))
-                   for n in os.listdir(os.path.join(RAIZ, "data", "icons"))
-                   if n.startswith("gravane-") and int(re.search(r"(\d+)", n).group(1)) >= 32)
+        # The window shows the exe's icon, which Wine scales from the nearest
+        # size (the 32-pixel drawing itself, now that the exe holds one).
+        dibujos = {int(re.search(r"(\d+)", n).group(1)): os.path.join(RAIZ, carpeta, n)
+                   for carpeta in ("data/icons", "data/windows/icons")
+                   for n in os.listdir(os.path.join(RAIZ, carpeta)) if n.startswith("gravane-")}
+        lado = min(l for l in dibujos if l >= 32)
         icono = icono_de_ventana(self.display, game.window, 32)
         self.assertIsNotNone(icono, "the window has no 32 x 32 icon")
         referencia = subprocess.run(
-            ["convert", os.path.join(RAIZ, "data", "icons", "gravane-%d.png" % lado),
+            ["convert", dibujos[lado],
              "-filter", "box", "-resize", "32x32", "rgba:-"],
             capture_output=True, check=True).stdout
         opacos = [(p, referencia[4 * k:4 * k + 4]) for k, p in enumerate(icono)]
