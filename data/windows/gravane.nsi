@@ -79,10 +79,12 @@ Function un.onInit
   SetRegView 64
 FunctionEnd
 
-; Started in the install folder, where its fonts are.
+; Started by Explorer through the Start-menu shortcut: in the install folder,
+; where its fonts are, and as the player, not with the installer's
+; administrator rights.
 Function Jugar
   SetOutPath "$INSTDIR"
-  Exec '"$INSTDIR\gravane.exe"'
+  Exec `"$WINDIR\explorer.exe" "${MENU}\${NOMBRE}.lnk"`
 FunctionEnd
 
 ; On the desktop of every user, like the Start-menu shortcut.
