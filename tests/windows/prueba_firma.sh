@@ -4,7 +4,8 @@
 # from build-windows/allegro); the exe, the uninstaller and the installer must
 # carry valid SHA-256 signatures by it, and the build's output must show
 # neither the key nor its password. The unsigned build beside it stays
-# unsigned.
+# unsigned, and the signed folder built again without the certificate gives
+# its very bytes: unsigned builds are the same from any folder.
 #   prueba_firma.sh BUILD_WINDOWS
 set -euo pipefail
 
@@ -72,6 +73,17 @@ for archivo in gravane.exe gravane-1.0-win64-setup.exe; do
     rm -f "$temp/firma.der"
 done
 [ ! -e "$sin_firma/uninstall-signed.exe" ] || fallar "the unsigned build left a signed uninstaller"
+
+# The same folder, no longer signing: links and packs again, unsigned.
+bash "$raiz/tools/run.sh" windows "$obra" >"$temp/salida.log" 2>&1 || {
+    tail -30 "$temp/salida.log" >&2
+    fallar "the build without a certificate failed"
+}
+for archivo in gravane.exe gravane-1.0-win64.zip gravane-1.0-win64-setup.exe; do
+    cmp -s "$obra/$archivo" "$sin_firma/$archivo" ||
+        fallar "$archivo differs from the one built in $sin_firma"
+done
+[ ! -e "$obra/uninstall-signed.exe" ] || fallar "the signed uninstaller stayed after signing stopped"
 
 if [ "$fallos" -gt 0 ]; then
     exit 1
