@@ -125,8 +125,10 @@ if(GRAVANE_CONVERT)
               -DPNG=${PROJECT_SOURCE_DIR}/data/windows/icons/gravane-${lado}.png
               -P ${PROJECT_SOURCE_DIR}/cmake/bmp_a_png.cmake)
   endforeach()
+  # The Windows installer's side picture, a BMP as the installer takes it.
+  list(APPEND ordenes COMMAND icono asistente ${PROJECT_SOURCE_DIR}/data/windows/asistente.bmp)
   add_custom_target(iconos ${ordenes}
-    COMMENT "Redrawing data/icons/gravane-*.png and data/windows/icons/gravane-*.png from the game's tiles" VERBATIM)
+    COMMENT "Redrawing data/icons/, data/windows/icons/ and data/windows/asistente.bmp from the game's tiles" VERBATIM)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/paquetes.cmake)

@@ -7,7 +7,7 @@
 ; shortcut included. /S installs or uninstalls silently; a silent install
 ; shows no finish page, so it puts no shortcut on the desktop.
 ;   makensis -DCARPETA=<folder with the files> -DSALIDA=<setup.exe> -DVERSION=1.0
-;            -DLICENCIAS=<licence text> [-DFIRMAR=<signing script> -DFIRMADO=<copy>] gravane.nsi
+;            -DLICENCIAS=<licence text> -DASISTENTE=<side picture.bmp> [-DFIRMAR=<signing script> -DFIRMADO=<copy>] gravane.nsi
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -48,6 +48,8 @@ VIAddVersionKey "OriginalFilename" "gravane-${VERSION}-win64-setup.exe"
 !define MUI_ICON "${CARPETA}\gravane.ico"
 !define MUI_UNICON "${CARPETA}\gravane.ico"
 !define MUI_ABORTWARNING
+; Beside the welcome and finish pages: the game's playfield, drawn by tools/icono.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${ASISTENTE}"
 
 !define MUI_WELCOMEPAGE_TEXT "This will install ${NOMBRE} ${VERSION}, a falling-block puzzle game, on your computer.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME

@@ -270,6 +270,18 @@ class Iconos(unittest.TestCase):
                         # The Linux install keeps its four sizes.
                         self.assertFalse(os.path.exists(instalado), instalado)
 
+    def test_committed_installer_picture_matches_a_fresh_drawing(self):
+        temp = tempfile.mkdtemp(prefix="gravane-icono-")
+        self.addCleanup(shutil.rmtree, temp, True)
+        bmp = os.path.join(temp, "asistente.bmp")
+        r = correr(ICONO, "asistente", bmp)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(bmp, "rb") as a, open(os.path.join(FUENTES, "data/windows/asistente.bmp"), "rb") as b:
+            self.assertEqual(a.read(), b.read(), "data/windows/asistente.bmp is out of date: "
+                             "cmake --build build --target iconos")
+        r = correr("identify", "-format", "%wx%h", bmp)
+        self.assertEqual(r.stdout, "164x314")  # the size Modern UI's side picture has
+
     def test_large_icons_are_the_64_drawing_enlarged(self):
         # Each pixel of the 64-pixel icon becomes a square of 2 x 2 or 4 x 4.
         temp = tempfile.mkdtemp(prefix="gravane-icono-")
