@@ -22,6 +22,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/identidad.cmake)
 set(GRAVANE_DIR_JUEGO ${CMAKE_INSTALL_LIBEXECDIR}/gravane)
 set(GRAVANE_DIR_DATOS ${CMAKE_INSTALL_DATADIR}/gravane)
 set(GRAVANE_TAMANOS_ICONO 48 64 128 256)
+# The small sizes only the Windows icon holds, kept in data/windows/icons/.
+set(GRAVANE_TAMANOS_ICONO_WINDOWS 16 24 32)
 
 # The launcher finds the game and the fonts relative to its own folder, so the
 # tree can be installed under any prefix, or moved after installing.
@@ -115,8 +117,18 @@ if(GRAVANE_CONVERT)
               -DPNG=${PROJECT_SOURCE_DIR}/data/icons/gravane-${lado}.png
               -P ${PROJECT_SOURCE_DIR}/cmake/bmp_a_png.cmake)
   endforeach()
+  foreach(lado ${GRAVANE_TAMANOS_ICONO_WINDOWS})
+    list(APPEND ordenes
+      COMMAND icono ${lado} ${PROJECT_BINARY_DIR}/icono-${lado}.bmp
+      COMMAND ${CMAKE_COMMAND} -DCONVERT=${GRAVANE_CONVERT}
+              -DBMP=${PROJECT_BINARY_DIR}/icono-${lado}.bmp
+              -DPNG=${PROJECT_SOURCE_DIR}/data/windows/icons/gravane-${lado}.png
+              -P ${PROJECT_SOURCE_DIR}/cmake/bmp_a_png.cmake)
+  endforeach()
+  # The Windows installer's side picture, a BMP as the installer takes it.
+  list(APPEND ordenes COMMAND icono asistente ${PROJECT_SOURCE_DIR}/data/windows/asistente.bmp)
   add_custom_target(iconos ${ordenes}
-    COMMENT "Redrawing data/icons/gravane-*.png from the game's tiles" VERBATIM)
+    COMMENT "Redrawing data/icons/, data/windows/icons/ and data/windows/asistente.bmp from the game's tiles" VERBATIM)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/paquetes.cmake)

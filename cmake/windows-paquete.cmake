@@ -1,5 +1,6 @@
 # The Windows exe's resources, and what a Windows player downloads:
-#   gravane.exe                    icon (allegro_icon) and version information
+#   gravane.exe                    icon (allegro_icon), manifest and version
+#                                  information; stripped
 #   gravane-1.0-win64.zip          one folder gravane-1.0-win64/ with the exe,
 #                                  the fonts, the licences and README.txt
 #   gravane-1.0-win64-setup.exe    the NSIS installer (target "instalador")
@@ -14,19 +15,58 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # A GUI program: no console window opens beside the game.
 set_target_properties(gravane PROPERTIES WIN32_EXECUTABLE ON)
 
-# ---- The icon, from every size drawn in data/icons/ ----
+# ---- Signing, when a certificate is given (tools/run.sh windows passes them
+# on from GRAVANE_CERTIFICADO, GRAVANE_CLAVE, GRAVANE_CLAVE_CONTRASENA and
+# GRAVANE_SELLO_TIEMPO). Without one, nothing is signed and the build stays
+# reproducible. ----
+set(GRAVANE_CERTIFICADO "" CACHE FILEPATH "PEM certificate to sign the exe, the uninstaller and the installer")
+set(GRAVANE_CLAVE "" CACHE FILEPATH "PEM key of that certificate")
+set(GRAVANE_CLAVE_CONTRASENA "" CACHE FILEPATH "File holding the key's password, if it has one")
+set(GRAVANE_SELLO_TIEMPO "" CACHE STRING "RFC 3161 time-stamp server, if any")
+set(GRAVANE_FIRMAR)
+set(GRAVANE_FIRMADOR ${PROJECT_SOURCE_DIR}/tools/windows/firmar.sh)
+set(GRAVANE_DESINSTALADOR_FIRMADO ${PROJECT_BINARY_DIR}/uninstall-signed.exe)
+if(GRAVANE_CERTIFICADO OR GRAVANE_CLAVE)
+  if(NOT GRAVANE_CERTIFICADO OR NOT GRAVANE_CLAVE)
+    message(FATAL_ERROR "Signing needs both GRAVANE_CERTIFICADO and GRAVANE_CLAVE")
+  endif()
+  find_program(GRAVANE_OSSLSIGNCODE osslsigncode REQUIRED)
+  set(GRAVANE_FIRMAR ${CMAKE_COMMAND} -E env GRAVANE_CERTIFICADO=${GRAVANE_CERTIFICADO}
+      GRAVANE_CLAVE=${GRAVANE_CLAVE} GRAVANE_CLAVE_CONTRASENA=${GRAVANE_CLAVE_CONTRASENA}
+      GRAVANE_SELLO_TIEMPO=${GRAVANE_SELLO_TIEMPO})
+  # Signed as soon as it is linked, before the zip and the installer take it.
+  add_custom_command(TARGET gravane POST_BUILD
+    COMMAND ${GRAVANE_FIRMAR} sh ${GRAVANE_FIRMADOR} $<TARGET_FILE:gravane> VERBATIM)
+endif()
+# Which certificate (by path), rewritten only when that changes: the exe is
+# linked again, and so signed or left unsigned, when a build folder starts or
+# stops signing.
+set(GRAVANE_FIRMA_ELEGIDA ${PROJECT_BINARY_DIR}/firma-elegida.txt)
+file(CONFIGURE OUTPUT ${GRAVANE_FIRMA_ELEGIDA}
+     CONTENT "${GRAVANE_CERTIFICADO}\n${GRAVANE_CLAVE}\n${GRAVANE_SELLO_TIEMPO}\n" @ONLY)
+set_property(TARGET gravane APPEND PROPERTY LINK_DEPENDS ${GRAVANE_FIRMA_ELEGIDA})
+
+# ---- The icon, from every size drawn in data/icons/ and data/windows/icons/ ----
 find_program(GRAVANE_CONVERT convert REQUIRED)
-file(GLOB GRAVANE_PNGS ${PROJECT_SOURCE_DIR}/data/icons/gravane-*.png)
-list(SORT GRAVANE_PNGS COMPARE NATURAL)
+set(GRAVANE_PNGS)
+foreach(lado 16 24 32)
+  list(APPEND GRAVANE_PNGS ${GRAVANE_WIN}/icons/gravane-${lado}.png)
+endforeach()
+foreach(lado 48 64 128 256)
+  list(APPEND GRAVANE_PNGS ${PROJECT_SOURCE_DIR}/data/icons/gravane-${lado}.png)
+endforeach()
 add_custom_command(OUTPUT ${GRAVANE_ICO}
   COMMAND ${GRAVANE_CONVERT} ${GRAVANE_PNGS} ${GRAVANE_ICO}
   DEPENDS ${GRAVANE_PNGS}
-  COMMENT "Making the Windows icon from data/icons/gravane-*.png" VERBATIM)
+  COMMENT "Making the Windows icon from data/icons/ and data/windows/icons/" VERBATIM)
 
 enable_language(RC)
+set(GRAVANE_MANIFIESTO ${PROJECT_BINARY_DIR}/gravane.manifest)
+configure_file(${GRAVANE_WIN}/gravane.manifest ${GRAVANE_MANIFIESTO} @ONLY)
 configure_file(${GRAVANE_WIN}/gravane.rc.in ${PROJECT_BINARY_DIR}/gravane.rc @ONLY)
 target_sources(gravane PRIVATE ${PROJECT_BINARY_DIR}/gravane.rc)
-set_source_files_properties(${PROJECT_BINARY_DIR}/gravane.rc PROPERTIES OBJECT_DEPENDS ${GRAVANE_ICO})
+set_source_files_properties(${PROJECT_BINARY_DIR}/gravane.rc PROPERTIES
+  OBJECT_DEPENDS "${GRAVANE_ICO};${GRAVANE_MANIFIESTO}")
 
 # ---- The folder the zip and the installer hold ----
 set(GRAVANE_DENTRO ${PROJECT_BINARY_DIR}/${GRAVANE_CARPETA})
@@ -61,15 +101,38 @@ add_custom_command(OUTPUT ${GRAVANE_ZIP}
 add_custom_target(zip ALL DEPENDS ${GRAVANE_ZIP})
 
 # ---- The installer ----
+# Its licence page: the game's licence, then the fonts'.
+set(GRAVANE_LICENCIAS ${PROJECT_BINARY_DIR}/licencias.txt)
+set(texto)
+if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE texto)
+  string(APPEND texto "\n\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+endif()
+file(READ ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt fuentes)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt)
+# Rewritten only when it changes, so configuring again rebuilds nothing.
+file(CONFIGURE OUTPUT ${GRAVANE_LICENCIAS} CONTENT "${texto}${fuentes}" @ONLY)
+
+set(GRAVANE_NSIS_FIRMA)
+if(GRAVANE_FIRMAR)
+  set(GRAVANE_NSIS_FIRMA -DFIRMAR=${GRAVANE_FIRMADOR} -DFIRMADO=${GRAVANE_DESINSTALADOR_FIRMADO})
+endif()
 find_program(GRAVANE_MAKENSIS makensis)
 if(GRAVANE_MAKENSIS)
   add_custom_command(OUTPUT ${GRAVANE_SETUP}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${GRAVANE_DESINSTALADOR_FIRMADO}
     COMMAND ${CMAKE_COMMAND} -E copy ${GRAVANE_ICO} ${GRAVANE_DENTRO}/gravane.ico
-    COMMAND ${GRAVANE_MAKENSIS} -V2 -DCARPETA=${GRAVANE_DENTRO} -DSALIDA=${GRAVANE_SETUP}
-            -DVERSION=${PROJECT_VERSION} -DTAMANO_KB=2048 ${GRAVANE_NSIS_LICENCIA}
+    COMMAND ${GRAVANE_FIRMAR} ${GRAVANE_MAKENSIS} -V2 -DCARPETA=${GRAVANE_DENTRO}
+            -DSALIDA=${GRAVANE_SETUP} -DVERSION=${PROJECT_VERSION} -DTAMANO_KB=2048
+            -DLICENCIAS=${GRAVANE_LICENCIAS} -DASISTENTE=${GRAVANE_WIN}/asistente.bmp
+            ${GRAVANE_NSIS_LICENCIA} ${GRAVANE_NSIS_FIRMA}
             ${GRAVANE_WIN}/gravane.nsi
     COMMAND ${CMAKE_COMMAND} -E rm -f ${GRAVANE_DENTRO}/gravane.ico
-    DEPENDS ${GRAVANE_ZIP} ${GRAVANE_ICO} ${GRAVANE_WIN}/gravane.nsi
+    DEPENDS ${GRAVANE_ZIP} ${GRAVANE_ICO} ${GRAVANE_WIN}/gravane.nsi ${GRAVANE_LICENCIAS}
+            ${GRAVANE_WIN}/asistente.bmp
+            ${GRAVANE_FIRMADOR} ${GRAVANE_FIRMA_ELEGIDA}
     COMMENT "Making ${GRAVANE_CARPETA}-setup.exe" VERBATIM)
   add_custom_target(instalador ALL DEPENDS ${GRAVANE_SETUP})
   # The zip's folder is the installer's input: one after the other.

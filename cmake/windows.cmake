@@ -18,5 +18,6 @@ set_target_properties(gravane_allegro_windows PROPERTIES
 set(GRAVANE_ALLEGRO gravane_allegro_windows)
 
 # One exe with nothing beside it: the compiler's runtime goes inside. No link
-# time in its header, so the same sources give the same exe.
-add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
+# time in its header, so the same sources give the same exe. Stripped (-s): the
+# runtime's debug information is of no use to a player and weighs 330 KB.
+add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp -s)

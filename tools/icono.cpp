@@ -1,7 +1,11 @@
 // Draws the game's desktop icon from its own bevelled tiles and saves it as a
 // BMP: icono SIZE FILE.bmp. At 48 pixels it is a square of 2 x 2 blocks, at 64
 // a 3 x 3 piece; 128 and 256 are the 64-pixel drawing enlarged two and four
-// times, pixel for pixel, so the large icons keep the tiles' exact look.
+// times, pixel for pixel, so the large icons keep the tiles' exact look. The
+// small sizes the Windows icon adds (16, 24, 32) are the 2 x 2 square with
+// smaller tiles, bevelled the same way, since a shrunken 48 would blur them.
+// "icono asistente FILE.bmp" draws the Windows installer's side picture
+// instead: a slice of the playfield with landed blocks and a falling piece.
 // It needs no display: the library runs without drivers and the tiles are
 // painted into memory bitmaps with the game's own pintarFicha.
 #include <allegro.h>
@@ -25,6 +29,7 @@ const Color VERDE{40, 160, 40};
 const Color AMARILLA{195, 195, 60};
 const Color NARANJA{220, 125, 30};
 const Color VIOLETA{100, 20, 175};
+const Color ROSADA{180, 40, 180};
 const Color NADA{-1, 0, 0};
 
 // Blocks of each drawing, row by row; NADA leaves the cell transparent.
@@ -35,14 +40,46 @@ const Color CUADRO_3[3][3] = {
     {NARANJA, AZUL, ROJA},
 };
 
-// Every size the tool draws: its blocks across and how many times the drawing
-// is enlarged.
+// Every size the tool draws: its blocks across, the edge of a tile, and how
+// many times the drawing is enlarged.
 struct Tamano {
     const char* nombre;
-    int lado, bloques, aumento;
+    int lado, bloques, ficha, aumento;
 };
-const Tamano TAMANOS[] = {
-    {"48", 48, 2, 1}, {"64", 64, 3, 1}, {"128", 128, 3, 2}, {"256", 256, 3, 4}};
+const Tamano TAMANOS[] = {{"16", 16, 2, 8, 1},   {"24", 24, 2, 11, 1}, {"32", 32, 2, 15, 1},
+                          {"48", 48, 2, 20, 1},  {"64", 64, 3, 20, 1}, {"128", 128, 3, 20, 2},
+                          {"256", 256, 3, 20, 4}};
+
+// The installer's side picture: 164 x 314 pixels, the size its welcome and
+// finish pages show; a playfield of 7 x 14 cells on the game's background.
+const int ANCHO_ASISTENTE = 164;
+const int ALTO_ASISTENTE = 314;
+const int COLUMNAS_ASISTENTE = 7;
+const int FILAS_ASISTENTE = 14;
+// Its blocks, row by row from the top: a piece falling, and the landed ones,
+// each row with a hole, as a game in progress looks.
+const char* const CELDAS_ASISTENTE[FILAS_ASISTENTE] = {
+    ".......", ".......", ".......", "..PPP..", "...P...", ".......", ".......",
+    ".......", ".......", ".......", ".......", "V....AN", "VV.MMAN", "VRRMM.N"};
+
+Color colorDeCelda(char celda) {
+    switch (celda) {
+    case 'R':
+        return ROJA;
+    case 'A':
+        return AZUL;
+    case 'M':
+        return AMARILLA;
+    case 'N':
+        return NARANJA;
+    case 'V':
+        return VIOLETA;
+    case 'P':
+        return ROSADA;
+    default:
+        return NADA;
+    }
+}
 
 int fallar(const char* texto) {
     std::fprintf(stderr, "icono: %s\n", texto);
@@ -75,17 +112,58 @@ void dibujarBloques(BITMAP* dibujo, BITMAP* ficha, int lado, int bloques) {
     }
 }
 
+// The game's background, free cells and playfield frame, in its colours.
+void dibujarAsistente(BITMAP* dibujo, BITMAP* ficha) {
+    clear_to_color(dibujo, makecol(200, 150, 80));
+    const int x0 = (ANCHO_ASISTENTE - COLUMNAS_ASISTENTE * tamanoFicha) / 2;
+    const int y0 = (ALTO_ASISTENTE - FILAS_ASISTENTE * tamanoFicha) / 2;
+    rect(dibujo, x0 - 1, y0 - 1, x0 + COLUMNAS_ASISTENTE * tamanoFicha,
+         y0 + FILAS_ASISTENTE * tamanoFicha, makecol(0, 0, 0));
+    for (int fila = 0; fila < FILAS_ASISTENTE; fila++) {
+        for (int columna = 0; columna < COLUMNAS_ASISTENTE; columna++) {
+            const Color c = colorDeCelda(CELDAS_ASISTENTE[fila][columna]);
+            if (c.r < 0) {
+                clear_to_color(ficha, makecol(140, 70, 70));
+            } else {
+                pintarFicha(ficha, c.r, c.g, c.b);
+            }
+            blit(ficha, dibujo, 0, 0, x0 + columna * tamanoFicha, y0 + fila * tamanoFicha,
+                 tamanoFicha, tamanoFicha);
+        }
+    }
+}
+
+int guardarAsistente(const char* archivo) {
+    BITMAP* dibujo = create_bitmap(ANCHO_ASISTENTE, ALTO_ASISTENTE);
+    BITMAP* ficha = create_bitmap(tamanoFicha, tamanoFicha);
+    if (dibujo == nullptr || ficha == nullptr) {
+        return fallar("not enough memory");
+    }
+    dibujarAsistente(dibujo, ficha);
+    if (save_bmp(archivo, dibujo, nullptr) != 0) {
+        return fallar("unable to write the image");
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool asistente = argc == 3 && std::strcmp(argv[1], "asistente") == 0;
     const Tamano* tamano = argc == 3 ? buscarTamano(argv[1]) : nullptr;
-    if (tamano == nullptr) {
-        return fallar("usage: icono 48|64|128|256 FILE.bmp");
+    if (tamano == nullptr && !asistente) {
+        return fallar("usage: icono 16|24|32|48|64|128|256|asistente FILE.bmp");
     }
     if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) {
         return fallar("unable to start the library");
     }
     set_color_depth(32);
+    if (asistente) {
+        return guardarAsistente(argv[2]);
+    }
+    // pintarFicha bevels a tile of tamanoFicha pixels: the game's 20, or the
+    // small icons' own.
+    tamanoFicha = tamano->ficha;
 
     const int base = tamano->lado / tamano->aumento;
     BITMAP* dibujo = create_bitmap(base, base);

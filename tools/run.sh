@@ -4,7 +4,10 @@
 #   tools/run.sh test   the same set-up plus the test tools, then every test
 #   tools/run.sh package [FOLDER]
 #                       the .deb and the .rpm, into FOLDER (build-package/)
-#   tools/run.sh windows   cross-build the Windows exe, zip and installer in build-windows/
+#   tools/run.sh windows [FOLDER]
+#                       cross-build the Windows exe, zip and installer into
+#                       FOLDER (build-windows/); signed with GRAVANE_CERTIFICADO
+#                       and GRAVANE_CLAVE when both are set (see the README)
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -172,15 +175,21 @@ package)
 windows)
     mapfile -t lista < <(paquetes_de paquetes-windows.txt)
     instalar "${lista[@]}"
-    # The library is built once and kept in build-windows/allegro.
+    # The library is built once and kept in build-windows/allegro, for
+    # every build folder.
     bash "$raiz/tools/windows/biblioteca.sh" "$raiz/build-windows/allegro"
-    cmake -S "$raiz" -B "$raiz/build-windows" -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-w64.cmake" \
-        -DGRAVANE_ALLEGRO_WINDOWS="$raiz/build-windows/allegro" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$raiz/build-windows" -j"$(nproc)"
-    ls -l "$raiz"/build-windows/gravane.exe "$raiz"/build-windows/gravane-*-win64.zip "$raiz"/build-windows/gravane-*-win64-setup.exe
+    obra=${2:-$raiz/build-windows}
+    # The signing files by their paths only; empty ones sign nothing.
+    cmake -S "$raiz" -B "$obra" -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-w64.cmake" \
+        -DGRAVANE_ALLEGRO_WINDOWS="$raiz/build-windows/allegro" -DCMAKE_BUILD_TYPE=Release \
+        -DGRAVANE_CERTIFICADO="${GRAVANE_CERTIFICADO:-}" -DGRAVANE_CLAVE="${GRAVANE_CLAVE:-}" \
+        -DGRAVANE_CLAVE_CONTRASENA="${GRAVANE_CLAVE_CONTRASENA:-}" \
+        -DGRAVANE_SELLO_TIEMPO="${GRAVANE_SELLO_TIEMPO:-}" >/dev/null
+    cmake --build "$obra" -j"$(nproc)"
+    ls -l "$obra"/gravane.exe "$obra"/gravane-*-win64.zip "$obra"/gravane-*-win64-setup.exe
     ;;
 *)
-    echo "usage: tools/run.sh play|test|package [FOLDER]|windows" >&2
+    echo "usage: tools/run.sh play|test|package [FOLDER]|windows [FOLDER]" >&2
     exit 2
     ;;
 esac

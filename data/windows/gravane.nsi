@@ -1,33 +1,75 @@
-; The Windows installer: the game into Program Files, a Start-menu shortcut
-; started in the install folder (the game reads its fonts from its working
-; folder), an entry in Add/Remove Programs, and an uninstaller that takes
-; away exactly what was installed. /S installs or uninstalls silently.
-;   makensis -DCARPETA=<folder with the files> -DSALIDA=<setup.exe> -DVERSION=1.0 gravane.nsi
+; The Windows installer, in Modern UI 2: a welcome page, the licences, the
+; install folder, the install, and a finish page that offers to play at once
+; and to put a shortcut on the desktop. It installs the game into Program
+; Files with a Start-menu shortcut started in the install folder (the game
+; reads its fonts from its working folder), an entry in Add/Remove Programs,
+; and an uninstaller that takes away exactly what was installed, the desktop
+; shortcut included. /S installs or uninstalls silently; a silent install
+; shows no finish page, so it puts no shortcut on the desktop.
+;   makensis -DCARPETA=<folder with the files> -DSALIDA=<setup.exe> -DVERSION=1.0
+;            -DLICENCIAS=<licence text> -DASISTENTE=<side picture.bmp> [-DFIRMAR=<signing script> -DFIRMADO=<copy>] gravane.nsi
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 SetDateSave off
 RequestExecutionLevel admin
+; Sharp text on a scaled display instead of a stretched, blurred window.
+ManifestDPIAware true
 
 !define NOMBRE "Orvel's Gravane Remake"
+!define EDITOR "Orvel's Gravane developers"
 !define CLAVE "Software\Microsoft\Windows\CurrentVersion\Uninstall\Gravane"
 !define MENU "$SMPROGRAMS\${NOMBRE}"
 
-Name "${NOMBRE} ${VERSION}"
+; With a certificate: the uninstaller is signed before it is packed in, the
+; signed copy is left beside the installer, and the installer is signed last.
+!ifdef FIRMAR
+  !uninstfinalize 'sh "${FIRMAR}" "%1" "${FIRMADO}"'
+  !finalize 'sh "${FIRMAR}" "%1"'
+!endif
+
+Name "${NOMBRE}"
+Caption "${NOMBRE} ${VERSION} Setup"
+UninstallCaption "${NOMBRE} ${VERSION} Uninstall"
+BrandingText "${NOMBRE} ${VERSION}"
 OutFile "${SALIDA}"
 InstallDir "$PROGRAMFILES64\${NOMBRE}"
-Icon "${CARPETA}\gravane.ico"
-UninstallIcon "${CARPETA}\gravane.ico"
+
 VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey "ProductName" "${NOMBRE}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "CompanyName" "${EDITOR}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "${NOMBRE} ${VERSION} installer"
-VIAddVersionKey "LegalCopyright" "Licence: MIT"
+VIAddVersionKey "LegalCopyright" "Copyright (c) ${EDITOR}. Licence: MIT"
+VIAddVersionKey "OriginalFilename" "gravane-${VERSION}-win64-setup.exe"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!include MUI2.nsh
+!define MUI_ICON "${CARPETA}\gravane.ico"
+!define MUI_UNICON "${CARPETA}\gravane.ico"
+!define MUI_ABORTWARNING
+; Beside the welcome and finish pages: the game's playfield, drawn by tools/icono.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${ASISTENTE}"
+
+!define MUI_WELCOMEPAGE_TEXT "This will install ${NOMBRE} ${VERSION}, a falling-block puzzle game, on your computer.$\r$\n$\r$\nClick Next to continue."
+!insertmacro MUI_PAGE_WELCOME
+!define MUI_LICENSEPAGE_TEXT_TOP "The game is under the MIT licence; its two fonts keep their own licences, below it."
+!insertmacro MUI_PAGE_LICENSE "${LICENCIAS}"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Play ${NOMBRE} now"
+!define MUI_FINISHPAGE_RUN_FUNCTION Jugar
+; The finish page's second box, meant for a readme, offers the desktop shortcut.
+!define MUI_FINISHPAGE_SHOWREADME
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Put a shortcut on the desktop"
+!define MUI_FINISHPAGE_SHOWREADME_FUNCTION AtajoEscritorio
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
   SetShellVarContext all
@@ -37,6 +79,20 @@ FunctionEnd
 Function un.onInit
   SetShellVarContext all
   SetRegView 64
+FunctionEnd
+
+; Started by Explorer through the Start-menu shortcut: in the install folder,
+; where its fonts are, and as the player, not with the installer's
+; administrator rights.
+Function Jugar
+  SetOutPath "$INSTDIR"
+  Exec `"$WINDIR\explorer.exe" "${MENU}\${NOMBRE}.lnk"`
+FunctionEnd
+
+; On the desktop of every user, like the Start-menu shortcut.
+Function AtajoEscritorio
+  SetOutPath "$INSTDIR"
+  CreateShortcut "$DESKTOP\${NOMBRE}.lnk" "$INSTDIR\gravane.exe" "" "$INSTDIR\gravane.exe" 0
 FunctionEnd
 
 Section "Game"
@@ -57,7 +113,7 @@ Section "Game"
 
   WriteRegStr HKLM "${CLAVE}" "DisplayName" "${NOMBRE} ${VERSION}"
   WriteRegStr HKLM "${CLAVE}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${CLAVE}" "Publisher" "Orvel's Gravane developers"
+  WriteRegStr HKLM "${CLAVE}" "Publisher" "${EDITOR}"
   WriteRegStr HKLM "${CLAVE}" "DisplayIcon" "$INSTDIR\gravane.exe"
   WriteRegStr HKLM "${CLAVE}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${CLAVE}" "UninstallString" '"$INSTDIR\uninstall.exe"'
@@ -68,6 +124,7 @@ Section "Game"
 SectionEnd
 
 Section "Uninstall"
+  Delete "$DESKTOP\${NOMBRE}.lnk"
   Delete "${MENU}\${NOMBRE}.lnk"
   RMDir "${MENU}"
   Delete "$INSTDIR\gravane.exe"

@@ -18,6 +18,8 @@ import xml.etree.ElementTree as ET
 
 PREFIJO = ICONO = FUENTES = ID = None
 TAMANOS = (48, 64, 128, 256)
+# Drawn for the Windows icon only, kept in data/windows/icons/ and not installed.
+TAMANOS_WINDOWS = (16, 24, 32)
 FORMATO_DEP5 = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
 
@@ -229,33 +231,56 @@ class Cambios(unittest.TestCase):
 class Iconos(unittest.TestCase):
     """The committed icons are what tools/icono draws from the game's tiles today."""
 
+    def dibujar(self, lado, temp):
+        """The PNG tools/icono draws today at that size, made as the target
+        "iconos" makes it."""
+        convert = shutil.which("convert")
+        self.assertIsNotNone(convert, "ImageMagick's convert is needed")
+        bmp = os.path.join(temp, "%d.bmp" % lado)
+        png = os.path.join(temp, "%d.png" % lado)
+        r = correr(ICONO, str(lado), bmp)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        r = correr("cmake", "-DCONVERT=" + convert, "-DBMP=" + bmp, "-DPNG=" + png,
+                   "-P", os.path.join(FUENTES, "cmake/bmp_a_png.cmake"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return png
+
     def test_committed_icons_match_a_fresh_drawing(self):
         temp = tempfile.mkdtemp(prefix="gravane-icono-")
         self.addCleanup(shutil.rmtree, temp, True)
-        convert = shutil.which("convert")
-        self.assertIsNotNone(convert, "ImageMagick's convert is needed")
-        for lado in TAMANOS:
-            with self.subTest(lado=lado):
-                bmp = os.path.join(temp, "%d.bmp" % lado)
-                png = os.path.join(temp, "%d.png" % lado)
-                r = correr(ICONO, str(lado), bmp)
-                self.assertEqual(r.returncode, 0, r.stderr)
-                r = correr("cmake", "-DCONVERT=" + convert, "-DBMP=" + bmp, "-DPNG=" + png,
-                           "-P", os.path.join(FUENTES, "cmake/bmp_a_png.cmake"))
-                self.assertEqual(r.returncode, 0, r.stderr)
-                guardado = os.path.join(FUENTES, "data/icons/gravane-%d.png" % lado)
-                r = correr("identify", "-format", "%wx%h %A", guardado)
-                self.assertEqual(r.stdout.split()[0], "%dx%d" % (lado, lado))
-                self.assertIn(r.stdout.split()[1].lower(), ("blend", "true"))  # has alpha
-                # Every pixel, transparency included, must be the same.
-                r = correr("compare", "-metric", "AE", guardado, png, "null:")
-                self.assertEqual(r.stderr.strip(), "0",
-                                 "data/icons/gravane-%d.png is out of date: "
-                                 "cmake --build build --target iconos" % lado)
-                instalado = os.path.join(PREFIJO, "share/icons/hicolor/%dx%d/apps/gravane.png"
-                                         % (lado, lado))
-                with open(instalado, "rb") as a, open(guardado, "rb") as b:
-                    self.assertEqual(a.read(), b.read())
+        for carpeta, lados in (("data/icons", TAMANOS), ("data/windows/icons", TAMANOS_WINDOWS)):
+            for lado in lados:
+                with self.subTest(lado=lado):
+                    png = self.dibujar(lado, temp)
+                    guardado = os.path.join(FUENTES, carpeta, "gravane-%d.png" % lado)
+                    r = correr("identify", "-format", "%wx%h %A", guardado)
+                    self.assertEqual(r.stdout.split()[0], "%dx%d" % (lado, lado))
+                    self.assertIn(r.stdout.split()[1].lower(), ("blend", "true"))  # has alpha
+                    # Every pixel, transparency included, must be the same.
+                    r = correr("compare", "-metric", "AE", guardado, png, "null:")
+                    self.assertEqual(r.stderr.strip(), "0",
+                                     "%s/gravane-%d.png is out of date: "
+                                     "cmake --build build --target iconos" % (carpeta, lado))
+                    instalado = os.path.join(PREFIJO, "share/icons/hicolor/%dx%d/apps/gravane.png"
+                                             % (lado, lado))
+                    if lado in TAMANOS:
+                        with open(instalado, "rb") as a, open(guardado, "rb") as b:
+                            self.assertEqual(a.read(), b.read())
+                    else:
+                        # The Linux install keeps its four sizes.
+                        self.assertFalse(os.path.exists(instalado), instalado)
+
+    def test_committed_installer_picture_matches_a_fresh_drawing(self):
+        temp = tempfile.mkdtemp(prefix="gravane-icono-")
+        self.addCleanup(shutil.rmtree, temp, True)
+        bmp = os.path.join(temp, "asistente.bmp")
+        r = correr(ICONO, "asistente", bmp)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(bmp, "rb") as a, open(os.path.join(FUENTES, "data/windows/asistente.bmp"), "rb") as b:
+            self.assertEqual(a.read(), b.read(), "data/windows/asistente.bmp is out of date: "
+                             "cmake --build build --target iconos")
+        r = correr("identify", "-format", "%wx%h", bmp)
+        self.assertEqual(r.stdout, "164x314")  # the size Modern UI's side picture has
 
     def test_large_icons_are_the_64_drawing_enlarged(self):
         # Each pixel of the 64-pixel icon becomes a square of 2 x 2 or 4 x 4.
@@ -273,11 +298,11 @@ class Iconos(unittest.TestCase):
                 self.assertEqual(r.stderr.strip(), "0")
 
     def test_tool_refuses_other_sizes(self):
-        for argumentos in (["32", "x.bmp"], ["64"], []):
+        for argumentos in (["40", "x.bmp"], ["64"], []):
             with self.subTest(argumentos=argumentos):
                 r = correr(ICONO, *argumentos)
                 self.assertEqual(r.returncode, 1)
-                self.assertIn("usage: icono 48|64|128|256", r.stderr)
+                self.assertIn("usage: icono 16|24|32|48|64|128|256", r.stderr)
 
 
 if __name__ == "__main__":

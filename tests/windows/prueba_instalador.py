@@ -1,9 +1,15 @@
 """The Windows installer under Wine, in a fresh prefix: a silent install into
 Program Files, the Start-menu shortcut, the game started through it, the entry
 in Add/Remove Programs, and a silent uninstall that leaves nothing behind: no
-file, folder, registry key or value that was not there before the install.
+file, folder, registry key or value that was not there before the install;
+the installer's version information; its pages clicked through as a player
+does, the game started from the finish page and the desktop shortcut it offers.
 
-    prueba_instalador.py BUILD_WINDOWS SONDA_EXE [unittest options]
+    prueba_instalador.py BUILD_WINDOWS [unittest options]
+
+BUILD_WINDOWS/pruebas/sonda.exe (built by tools/pruebas.d/40-windows.sh) reads
+the installer's version information and its pages. With GRAVANE_CAPTURAS=FOLDER
+the pages are saved there as PNG screenshots.
 """
 
 import os
@@ -12,6 +18,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -24,6 +31,9 @@ CARPETA = "C:\\Program Files\\" + NOMBRE
 ATAJO = ("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\%s\\%s.lnk"
          % (NOMBRE, NOMBRE))
 CLAVE = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gravane"
+# The all-users desktop, where the finish page puts its shortcut.
+ESCRITORIO = "C:\\users\\Public\\Desktop\\%s.lnk" % NOMBRE
+TITULO = NOMBRE + " 1.0 Setup"
 
 
 def leer_atajo(ruta):
@@ -161,7 +171,7 @@ class Suelta(v.Game):
 
 
 class Instalador(unittest.TestCase):
-    build = sonda = None
+    build = None
 
     @classmethod
     def setUpClass(cls):
@@ -187,7 +197,7 @@ class Instalador(unittest.TestCase):
 
     def test_install_play_uninstall(self):
         # Before and after are both taken after a restart of Wine's Windows.
-        antes = asentada(self.prefix, self.sonda)
+        antes = asentada(self.prefix, self.sonda())
         self.assertIsNone(self.clave())
         setup = os.path.join(self.build, "gravane-1.0-win64-setup.exe")
         self.prefix.wine(["Z:" + setup.replace("/", "\\"), "/S"])
@@ -227,26 +237,119 @@ class Instalador(unittest.TestCase):
         juego.key("Escape")
         v.wait_for(lambda: not juego.buscar(), what="the game to end after Esc")
 
+        despues = self.desinstalar()
+        self.assertFalse(os.path.exists(instalada), "the install folder is still there")
+        self.assertIsNone(self.clave(), "the Add/Remove Programs entry is still there")
+        self.sin_rastro(antes, despues)
+
+    def setup(self):
+        return "Z:" + os.path.join(self.build, "gravane-1.0-win64-setup.exe").replace("/", "\\")
+
+    def sonda(self):
+        return "Z:" + os.path.join(self.build, "pruebas", "sonda.exe").replace("/", "\\")
+
+    def desinstalar(self):
+        """A silent uninstall, waited for to its end; returns the prefix's
+        picture after the restart that ends it."""
         self.prefix.wine([CARPETA + "\\uninstall.exe", "/S"])
         # The uninstaller goes on from a copy of itself in the temporary folder,
         # which it leaves to be deleted at the next start of Windows: wait for
         # every process to end, then restart Wine's Windows.
-        despues = reiniciada(self.prefix)
-        self.assertFalse(os.path.exists(instalada), "the install folder is still there")
-        self.assertIsNone(self.clave(), "the Add/Remove Programs entry is still there")
+        return reiniciada(self.prefix)
+
+    def sin_rastro(self, antes, despues):
+        """Nothing left that was not there before but the empty folder the
+        uninstaller's copy ran from, as NSIS leaves it; the temporary folder is
+        users/NAME/Temp in Wine 8 and users/NAME/AppData/Local/Temp in Wine 10."""
         cambios = diferencias(antes, despues)
-        # Only the empty folder the uninstaller's copy ran from stays, as NSIS
-        # leaves it; the temporary folder is users/NAME/Temp in Wine 8 and
-        # users/NAME/AppData/Local/Temp in Wine 10.
         cambios["files added"] = {
             n for n in cambios["files added"]
             if not re.fullmatch(r"users/[^/]+/(AppData/Local/)?Temp/~nsu\w*\.tmp", n)}
         self.assertEqual({k: c for k, c in cambios.items() if c}, {})
 
+    def test_installer_names_its_publisher_and_version(self):
+        # The status says whether the exe has the game's icon group, which the
+        # installer has not; its version strings are what this reads.
+        r = self.prefix.wine([self.sonda(), "recursos", self.setup()], check=False)
+        version = dict(l.rstrip("\r").split(" ", 2)[1:] for l in r.stdout.splitlines()
+                       if l.startswith("version ") and l.count(" ") >= 2)
+        self.assertEqual(version.get("CompanyName"), "Orvel's Gravane developers", r.stdout)
+        self.assertEqual(version.get("ProductName"), NOMBRE)
+        self.assertEqual(version.get("ProductVersion"), "1.0")
+        self.assertEqual(version.get("FileVersion"), "1.0")
+        self.assertIn("MIT", version.get("LegalCopyright", ""))
+
+    def test_silent_install_puts_no_shortcut_on_the_desktop(self):
+        self.prefix.wine([self.setup(), "/S"])
+        self.addCleanup(self.desinstalar)
+        self.assertTrue(os.path.exists(self.prefix.unix_path(ATAJO)))
+        self.assertFalse(os.path.exists(self.prefix.unix_path(ESCRITORIO)),
+                         "a silent install put a shortcut on the desktop")
+
+    def esperar_pagina(self, texto, boton, capturas, nombre):
+        """Waits for the installer's page showing `texto` and its button
+        `boton`; saves a screenshot as nombre.png into capturas (if given)."""
+        def pagina():
+            for caja in wine.cajas(self.prefix, self.sonda()):
+                # Modern UI adds a space to the title on the pages after the first.
+                if (caja["titulo"].strip() == TITULO and boton in caja["botones"]
+                        and any(texto in t for t in caja["textos"])):
+                    return caja
+            return None
+        caja = v.wait_for(pagina, 90, interval=0.3, what="the page '%s'" % texto)
+        if capturas:
+            # Drawn a moment after its controls exist; only for a person to look at.
+            time.sleep(0.5)
+            self.display.screenshot().save_png(os.path.join(capturas, nombre + ".png"), 0, 0,
+                                               self.display.size[0] - 1,
+                                               self.display.size[1] - 1)
+        return caja
+
+    def test_pages_then_play_and_desktop_shortcut(self):
+        capturas = os.environ.get("GRAVANE_CAPTURAS")
+        if capturas:
+            os.makedirs(capturas, exist_ok=True)
+        antes = asentada(self.prefix, self.sonda())
+        instalador = subprocess.Popen(["wine", self.setup()], env=self.prefix.env,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: instalador.poll() is None and instalador.kill())
+        caja = self.esperar_pagina("Welcome to " + NOMBRE, "Next >", capturas, "1-bienvenida")
+        wine.clic(self.display, *caja["botones"]["Next >"])
+        caja = self.esperar_pagina("License Agreement", "I Agree", capturas, "2-licencia")
+        wine.clic(self.display, *caja["botones"]["I Agree"])
+        caja = self.esperar_pagina("Choose Install Location", "Install", capturas, "3-carpeta")
+        wine.clic(self.display, *caja["botones"]["Install"])
+        # Both offers are ticked: play now, and the desktop shortcut.
+        caja = self.esperar_pagina("Completing", "Finish", capturas, "4-fin")
+        self.assertIn("Play %s now" % NOMBRE, caja["botones"])
+        self.assertIn("Put a shortcut on the desktop", caja["botones"])
+        juego = Suelta(self.display)
+        self.addCleanup(juego.cerrar_si_sigue)
+        wine.clic(self.display, *caja["botones"]["Finish"])
+        self.assertEqual(instalador.wait(timeout=120), 0)
+
+        # The game the finish page started finds its fonts: it was started in
+        # the install folder.
+        juego.wait_window(timeout=60)
+        wine.dar_teclado(juego)
+        juego.wait_screen(v.is_game_frame, what="the first frame")
+        juego.key("Escape")
+        v.wait_for(lambda: not juego.buscar(), what="the game to end after Esc")
+
+        destino, trabajo = leer_atajo(self.prefix.unix_path(ESCRITORIO))
+        self.assertEqual(destino, CARPETA + "\\gravane.exe")
+        self.assertEqual(trabajo, CARPETA)
+
+        despues = self.desinstalar()
+        self.assertFalse(os.path.exists(self.prefix.unix_path(ESCRITORIO)),
+                         "the desktop shortcut is still there")
+        self.assertFalse(os.path.exists(self.prefix.unix_path(CARPETA)))
+        self.assertIsNone(self.clave())
+        self.sin_rastro(antes, despues)
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
-        sys.exit("usage: %s BUILD_WINDOWS SONDA_EXE [unittest options]" % sys.argv[0])
+    if len(sys.argv) < 2:
+        sys.exit("usage: %s BUILD_WINDOWS [unittest options]" % sys.argv[0])
     Instalador.build = os.path.abspath(sys.argv[1])
-    Instalador.sonda = "Z:" + os.path.abspath(sys.argv[2]).replace("/", "\\")
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)

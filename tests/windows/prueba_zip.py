@@ -2,7 +2,8 @@
 
     prueba_zip.py BUILD_WINDOWS LINUX_GAME SONDA_EXE [unittest options]
 
-What it holds; the exe's version information and icon; the window's exact
+What it holds; the exe's version information, icon and manifest, and no
+debug information in it; the window's exact
 title, size and icon; its unchanging picture pixel for pixel the Linux
 build's; and missing fonts: the message box, the line on stderr, status -1.
 """
@@ -15,6 +16,7 @@ import sys
 import tempfile
 import time
 import unittest
+import xml.etree.ElementTree as ET
 import zipfile
 
 import wine
@@ -117,10 +119,59 @@ class Zip(unittest.TestCase):
         self.assertEqual(version["ProductName"].strip(), "Orvel's Gravane Remake")
         self.assertIn("MIT", version["LegalCopyright"])
         lados = sorted(int(l.split()[1]) for l in r.stdout.splitlines() if l.startswith("icono "))
+        # Every size drawn: the desktop's in data/icons, the small ones only
+        # Windows shows (lists, the title bar) in data/windows/icons.
         dibujados = sorted(int(re.search(r"gravane-(\d+)\.png$", n).group(1))
-                           for n in os.listdir(os.path.join(RAIZ, "data", "icons"))
+                           for carpeta in ("data/icons", "data/windows/icons")
+                           for n in os.listdir(os.path.join(RAIZ, carpeta))
                            if re.search(r"gravane-(\d+)\.png$", n))
         self.assertEqual(lados, dibujados)
+        self.assertEqual(lados, [16, 24, 32, 48, 64, 128, 256])
+
+    def test_exe_carries_its_manifest(self):
+        r = self.prefix.wine([self.sonda, "recursos",
+                              "Z:" + os.path.join(self.juego, "gravane.exe").replace("/", "\\")],
+                             check=False)
+        texto = "\n".join(l.rstrip("\r")[len("manifiesto "):] for l in r.stdout.splitlines()
+                          if l.startswith("manifiesto "))
+        self.assertTrue(texto, "the exe has no manifest:\n" + r.stdout)
+        raiz = ET.fromstring(texto.encode())
+        ns = {"a1": "urn:schemas-microsoft-com:asm.v1",
+              "c": "urn:schemas-microsoft-com:compatibility.v1",
+              "a3": "urn:schemas-microsoft-com:asm.v3",
+              "w5": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+              "w16": "http://schemas.microsoft.com/SMI/2016/WindowsSettings"}
+        sistemas = {e.get("Id") for e in raiz.findall("c:compatibility/c:application/c:supportedOS", ns)}
+        self.assertEqual(sistemas, {
+            "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # Windows 7
+            "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  # Windows 8
+            "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  # Windows 8.1
+            "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  # Windows 10 and 11
+        })
+        controles = [e for e in raiz.findall("a1:dependency/a1:dependentAssembly/a1:assemblyIdentity", ns)
+                     if e.get("name") == "Microsoft.Windows.Common-Controls"]
+        self.assertEqual([(e.get("version"), e.get("publicKeyToken")) for e in controles],
+                         [("6.0.0.0", "6595b64144ccf1df")])
+        # DPI-aware: the fixed 680 x 480 window keeps its exact pixels.
+        ajustes = "a3:application/a3:windowsSettings/"
+        self.assertEqual(raiz.findtext(ajustes + "w5:dpiAware", namespaces=ns), "true")
+        self.assertEqual(raiz.findtext(ajustes + "w16:dpiAwareness", namespaces=ns), "PerMonitorV2")
+        nivel = raiz.find("a3:trustInfo/a3:security/a3:requestedPrivileges/"
+                          "a3:requestedExecutionLevel", ns)
+        self.assertEqual(nivel.get("level"), "asInvoker")
+
+    def test_exe_has_no_debug_information(self):
+        r = subprocess.run(["x86_64-w64-mingw32-objdump", "-h",
+                            os.path.join(self.juego, "gravane.exe")],
+                           capture_output=True, text=True, check=True)
+        secciones = re.findall(r"^\s*\d+\s+(\S+)", r.stdout, re.M)
+        self.assertIn(".text", secciones)
+        self.assertEqual([n for n in secciones if n.startswith((".debug", ".zdebug"))], [])
+        # Nor a symbol table: objdump finds no symbols in a stripped exe.
+        r = subprocess.run(["x86_64-w64-mingw32-objdump", "-t",
+                            os.path.join(self.juego, "gravane.exe")],
+                           capture_output=True, text=True, check=True)
+        self.assertNotRegex(r.stdout, r"\[\s*\d+\]\(sec")
 
     def test_window_and_picture_are_the_linux_builds(self):
         with v.Game(self.display, self.linux, os.path.join(RAIZ, "assets")) as linux:
@@ -155,14 +206,16 @@ class Zip(unittest.TestCase):
             ultima[0].save_png(os.path.join(tempfile.gettempdir(), "gravane-windows-distinto.png"))
             self.fail("%d pixels differ: %s" % (len(diferencia), diferencia[:10]))
 
-        # The window shows the exe's icon, which Wine scales from the nearest size.
-        lado = min(int(re.search(r"(\d+)", n).group(1))
-                   for n in os.listdir(os.path.join(RAIZ, "data", "icons"))
-                   if n.startswith("gravane-") and int(re.search(r"(\d+)", n).group(1)) >= 32)
+        # The window shows the exe's icon, which Wine scales from the nearest
+        # size (the 32-pixel drawing itself, now that the exe holds one).
+        dibujos = {int(re.search(r"(\d+)", n).group(1)): os.path.join(RAIZ, carpeta, n)
+                   for carpeta in ("data/icons", "data/windows/icons")
+                   for n in os.listdir(os.path.join(RAIZ, carpeta)) if n.startswith("gravane-")}
+        lado = min(l for l in dibujos if l >= 32)
         icono = icono_de_ventana(self.display, game.window, 32)
         self.assertIsNotNone(icono, "the window has no 32 x 32 icon")
         referencia = subprocess.run(
-            ["convert", os.path.join(RAIZ, "data", "icons", "gravane-%d.png" % lado),
+            ["convert", dibujos[lado],
              "-filter", "box", "-resize", "32x32", "rgba:-"],
             capture_output=True, check=True).stdout
         opacos = [(p, referencia[4 * k:4 * k + 4]) for k, p in enumerate(icono)]

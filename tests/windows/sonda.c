@@ -8,8 +8,10 @@
  *                          status 1 when none is open
  *   sonda.exe recursos EXE the version strings of EXE ("version <name>
  *                          <value>") and the sizes in its icon group
- *                          allegro_icon ("icono <width>"); status 1 if either
- *                          is missing
+ *                          allegro_icon ("icono <width>"), then its
+ *                          application manifest a line at a time
+ *                          ("manifiesto <line>"); status 1 if the version or
+ *                          the icon group is missing
  */
 #include <stdio.h>
 #include <string.h>
@@ -60,9 +62,29 @@ typedef struct {
 } GrupoIconos;
 #pragma pack(pop)
 
+/* The manifest Windows reads when it starts the program: resource 1 of type
+ * RT_MANIFEST. */
+static void manifiesto(HMODULE modulo) {
+    HRSRC recurso = FindResourceA(modulo, MAKEINTRESOURCEA(1), (LPCSTR)RT_MANIFEST);
+    if (recurso == NULL) {
+        return;
+    }
+    const char *texto = (const char *)LockResource(LoadResource(modulo, recurso));
+    DWORD largo = SizeofResource(modulo, recurso), i = 0;
+    while (texto != NULL && i < largo) {
+        DWORD fin = i;
+        while (fin < largo && texto[fin] != '\n') {
+            fin++;
+        }
+        printf("manifiesto %.*s\n", (int)(fin - i), texto + i);
+        i = fin + 1;
+    }
+}
+
 static int recursos(const char *exe) {
-    static const char *nombres[] = {"FileVersion", "ProductVersion", "ProductName",
-                                    "FileDescription", "LegalCopyright", "OriginalFilename"};
+    static const char *nombres[] = {"FileVersion",     "ProductVersion", "ProductName",
+                                    "FileDescription", "LegalCopyright", "OriginalFilename",
+                                    "CompanyName"};
     DWORD nada = 0, tamano = GetFileVersionInfoSizeA(exe, &nada);
     int bien = tamano > 0;
     if (bien) {
@@ -82,6 +104,10 @@ static int recursos(const char *exe) {
     HMODULE modulo = LoadLibraryExA(exe, NULL, LOAD_LIBRARY_AS_DATAFILE);
     HRSRC grupo = modulo ? FindResourceA(modulo, "ALLEGRO_ICON", (LPCSTR)RT_GROUP_ICON) : NULL;
     if (grupo == NULL) {
+        if (modulo != NULL) {
+            manifiesto(modulo);
+        }
+        fflush(stdout);
         return 1;
     }
     const GrupoIconos *g = (const GrupoIconos *)LockResource(LoadResource(modulo, grupo));
@@ -89,6 +115,7 @@ static int recursos(const char *exe) {
     for (i = 0; g != NULL && i < g->cuantas; i++) {
         printf("icono %d\n", g->entradas[i].ancho == 0 ? 256 : g->entradas[i].ancho);
     }
+    manifiesto(modulo);
     fflush(stdout);
     return bien ? 0 : 1;
 }

@@ -36,7 +36,9 @@ pruebas=$raiz/tests/windows
 paso "the zip" python3 "$pruebas/prueba_zip.py" "$obra" "$raiz/build/gravane" "$obra/pruebas/sonda.exe"
 paso "the window tests under Wine" python3 "$pruebas/ventana_wine.py" "$obra/gravane.exe" "$raiz/assets" \
     prueba_arranque prueba_mandos prueba_pausa_fin prueba_caida
-paso "the installer" python3 "$pruebas/prueba_instalador.py" "$obra" "$obra/pruebas/sonda.exe"
+paso "the installer" python3 "$pruebas/prueba_instalador.py" "$obra"
+# Signed with a throwaway certificate, in a build folder of its own.
+paso "signing" bash "$pruebas/prueba_firma.sh" "$obra"
 paso "damaged fonts" python3 "$pruebas/fuentes_danadas_wine.py" "$obra/gravane.exe" "$raiz/assets" \
     "$obra/pruebas/sonda.exe"
 echo "windows: done in $((SECONDS - inicio)) s"
