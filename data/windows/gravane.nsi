@@ -2,7 +2,7 @@
 ; started in the install folder (the game reads its fonts from its working
 ; folder), an entry in Add/Remove Programs, and an uninstaller that takes
 ; away exactly what was installed. /S installs or uninstalls silently.
-;   makensis -DCARPETA=<folder with the files> -DSALIDA=<setup.exe> -DVERSION=1.0 gravane.nsi
+;   makensis -DCARPETA=<folder with the files> -DSALIDA=<setup.exe> -DVERSION=<version> gravane.nsi
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
