@@ -189,12 +189,12 @@ class Instalador(unittest.TestCase):
         # Before and after are both taken after a restart of Wine's Windows.
         antes = asentada(self.prefix, self.sonda)
         self.assertIsNone(self.clave())
-        setup = os.path.join(self.build, "gravane-1.0-win64-setup.exe")
+        setup = os.path.join(self.build, "gravane-%s-win64-setup.exe" % v.VERSION)
         self.prefix.wine(["Z:" + setup.replace("/", "\\"), "/S"])
 
         # The zip's files, the same bytes, plus the uninstaller.
         instalada = self.prefix.unix_path(CARPETA)
-        with zipfile.ZipFile(os.path.join(self.build, "gravane-1.0-win64.zip")) as z:
+        with zipfile.ZipFile(os.path.join(self.build, "gravane-%s-win64.zip" % v.VERSION)) as z:
             del_zip = {os.path.basename(n): z.read(n) for n in z.namelist()}
         self.assertEqual(sorted(os.listdir(instalada)), sorted(list(del_zip) + ["uninstall.exe"]))
         for nombre, contenido in del_zip.items():
@@ -203,8 +203,8 @@ class Instalador(unittest.TestCase):
 
         clave = self.clave()
         self.assertIsNotNone(clave, "no Add/Remove Programs entry")
-        self.assertEqual(clave["DisplayName"], NOMBRE + " 1.0")
-        self.assertEqual(clave["DisplayVersion"], "1.0")
+        self.assertEqual(clave["DisplayName"], NOMBRE + " " + v.VERSION)
+        self.assertEqual(clave["DisplayVersion"], v.VERSION)
         self.assertEqual(clave["InstallLocation"], CARPETA)
         self.assertEqual(clave["UninstallString"], '"%s\\uninstall.exe"' % CARPETA)
         self.assertEqual(clave["QuietUninstallString"], '"%s\\uninstall.exe" /S' % CARPETA)
