@@ -108,15 +108,15 @@ class Novedades(unittest.TestCase):
     def test_news_that_does_not_lead_with_the_version_stops_the_configure(self):
         # (NEWS.md, project() version, part of the message)
         casos = [
-            ("# News\n\n## 1.0 (2026-12-21)\n\n" + NOTAS, "1.1",
-             "NEWS.md's newest release is 1.0, but project() says 1.1"),
-            ("# News\n\n## 1.0 (2026-12-21)\n\n" + NOTAS + "\n## 1.1 (2027-01-02)\n\n" + NOTAS,
-             "1.1", "NEWS.md's newest release is 1.0, but project() says 1.1"),
-            ("# News\n\nNothing yet.\n", "1.0", "NEWS.md names no release"),
-            ("# News\n\n## 1.0 - 2026-12-21\n\n" + NOTAS, "1.0", "a release heading is"),
-            ("# News\n\n## 1.0 (21-12-2026)\n\n" + NOTAS, "1.0", "a release heading is"),
-            ("# News\n\n## 1.0 (2026-12-21)\n\n", "1.0", "release 1.0 has no notes"),
-            ("# News\n\n## 1.0 (2026-12-21)\n\nA note without its dash.\n", "1.0",
+            ("# News\n\n## 3.0 (2026-12-21)\n\n" + NOTAS, "3.1",
+             "NEWS.md's newest release is 3.0, but project() says 3.1"),
+            ("# News\n\n## 3.0 (2026-12-21)\n\n" + NOTAS + "\n## 3.1 (2027-01-02)\n\n" + NOTAS,
+             "3.1", "NEWS.md's newest release is 3.0, but project() says 3.1"),
+            ("# News\n\nNothing yet.\n", "3.0", "NEWS.md names no release"),
+            ("# News\n\n## 3.0 - 2026-12-21\n\n" + NOTAS, "3.0", "a release heading is"),
+            ("# News\n\n## 3.0 (21-12-2026)\n\n" + NOTAS, "3.0", "a release heading is"),
+            ("# News\n\n## 3.0 (2026-12-21)\n\n", "3.0", "release 3.0 has no notes"),
+            ("# News\n\n## 3.0 (2026-12-21)\n\nA note without its dash.\n", "3.0",
              "a note starts with"),
         ]
         for novedades, version, mensaje in casos:
