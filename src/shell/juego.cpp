@@ -96,6 +96,7 @@ void init() {
     install_mouse();
     incializarVariables();
     set_close_button_callback(salida);
+    // GRAVANE_VERSION is project()'s version, defined for this file alone.
     set_window_title("Orvel's Gravane Remake " GRAVANE_VERSION);
     enable_hardware_cursor();
     show_mouse(screen);
