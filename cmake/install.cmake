@@ -37,16 +37,14 @@ if(GRAVANE_PAGINA)
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/data/gravane.metainfo.xml.in
                ${PROJECT_BINARY_DIR}/paquete/${GRAVANE_ID}.metainfo.xml @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/data/debian/changelog.in
-               ${PROJECT_BINARY_DIR}/paquete/changelog.Debian @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/data/rpm/changelog.in
-               ${PROJECT_BINARY_DIR}/paquete/changelog.rpm @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/data/gravane.6.in ${PROJECT_BINARY_DIR}/paquete/gravane.6 @ONLY)
+# The changelogs are made from NEWS.md by cmake/hechos.cmake.
 
 # Manual page and changelogs go compressed, as gzip -9n makes them: no name
 # and no time in the header, so the same text always gives the same bytes.
 set(GRAVANE_COMPRIMIDOS
-    "${PROJECT_SOURCE_DIR}/data/gravane.6|${PROJECT_BINARY_DIR}/paquete/gravane.6.gz"
-    "${PROJECT_SOURCE_DIR}/data/changelog|${PROJECT_BINARY_DIR}/paquete/changelog.gz"
+    "${PROJECT_BINARY_DIR}/paquete/gravane.6|${PROJECT_BINARY_DIR}/paquete/gravane.6.gz"
+    "${PROJECT_BINARY_DIR}/paquete/changelog|${PROJECT_BINARY_DIR}/paquete/changelog.gz"
     "${PROJECT_BINARY_DIR}/paquete/changelog.Debian|${PROJECT_BINARY_DIR}/paquete/changelog.Debian.gz"
 )
 set(salidas)

@@ -1,9 +1,9 @@
 # The Windows exe's resources, and what a Windows player downloads:
 #   gravane.exe                    icon (allegro_icon), manifest and version
 #                                  information; stripped
-#   gravane-1.0-win64.zip          one folder gravane-1.0-win64/ with the exe,
+#   gravane-VERSION-win64.zip      one folder gravane-VERSION-win64/ with the exe,
 #                                  the fonts, the licences and README.txt
-#   gravane-1.0-win64-setup.exe    the NSIS installer (target "instalador")
+#   gravane-VERSION-win64-setup.exe  the NSIS installer (target "instalador")
 set(GRAVANE_WIN ${PROJECT_SOURCE_DIR}/data/windows)
 set(GRAVANE_CARPETA gravane-${PROJECT_VERSION}-win64)
 set(GRAVANE_ZIP ${PROJECT_BINARY_DIR}/${GRAVANE_CARPETA}.zip)
@@ -77,9 +77,9 @@ set(copias
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:gravane> ${GRAVANE_DENTRO}/gravane.exe
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
           ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
-          ${GRAVANE_WIN}/README.txt ${GRAVANE_DENTRO})
+          ${GRAVANE_README_WINDOWS} ${GRAVANE_DENTRO})
 set(dependencias gravane ${PROJECT_SOURCE_DIR}/assets/fuente.pcx ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx
-    ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt ${GRAVANE_WIN}/README.txt)
+    ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt ${GRAVANE_README_WINDOWS})
 set(GRAVANE_NSIS_LICENCIA)
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
   list(APPEND copias COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE

@@ -6,7 +6,7 @@
 ; and an uninstaller that takes away exactly what was installed, the desktop
 ; shortcut included. /S installs or uninstalls silently; a silent install
 ; shows no finish page, so it puts no shortcut on the desktop.
-;   makensis -DCARPETA=<folder with the files> -DSALIDA=<setup.exe> -DVERSION=1.0
+;   makensis -DCARPETA=<folder with the files> -DSALIDA=<setup.exe> -DVERSION=<version>
 ;            -DLICENCIAS=<licence text> -DASISTENTE=<side picture.bmp> [-DFIRMAR=<signing script> -DFIRMADO=<copy>] gravane.nsi
 Unicode true
 Target amd64-unicode

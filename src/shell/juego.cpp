@@ -96,7 +96,8 @@ void init() {
     install_mouse();
     incializarVariables();
     set_close_button_callback(salida);
-    set_window_title("Orvel's Gravane Remake 1.0");
+    // GRAVANE_VERSION is project()'s version, defined for this file alone.
+    set_window_title("Orvel's Gravane Remake " GRAVANE_VERSION);
     enable_hardware_cursor();
     show_mouse(screen);
     set_display_switch_mode(SWITCH_BACKGROUND);

@@ -1,7 +1,8 @@
 """The desktop files and documents of the installed game: entry, icons,
 metainfo, manual page, copyright file and changelog.
 
-Usage: prueba_archivos.py PREFIX ICONO_TOOL SOURCE_DIR APPSTREAM_ID.
+Usage: prueba_archivos.py PREFIX ICONO_TOOL SOURCE_DIR APPSTREAM_ID BUILD_DIR. The
+version is the build's (BUILD_DIR/version.txt), or $GRAVANE_VERSION when set.
 """
 
 import configparser
@@ -16,7 +17,7 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
-PREFIJO = ICONO = FUENTES = ID = None
+PREFIJO = ICONO = FUENTES = ID = CONSTRUCCION = VERSION = None
 TAMANOS = (48, 64, 128, 256)
 # Drawn for the Windows icon only, kept in data/windows/icons/ and not installed.
 TAMANOS_WINDOWS = (16, 24, 32)
@@ -101,7 +102,7 @@ class Metainfo(unittest.TestCase):
                 self.assertEqual(self.raiz.findtext(ruta), esperado)
         self.assertEqual(self.raiz.find("content_rating").get("type"), "oars-1.1")
         self.assertEqual([r.get("version") for r in self.raiz.iterfind("releases/release")],
-                         ["1.0"])
+                         [VERSION])
         self.assertGreaterEqual(len(self.raiz.findall("description/p")), 2)
 
 
@@ -124,7 +125,7 @@ class Manual(unittest.TestCase):
             crudo = f.read()
         # Header: no file name (FLG bit 3), time 0, best compression (XFL 2).
         self.assertEqual((crudo[3] & 0x08, crudo[4:8], crudo[8]), (0, b"\0\0\0\0", 2))
-        with open(os.path.join(FUENTES, "data/gravane.6"), "rb") as f:
+        with open(os.path.join(CONSTRUCCION, "paquete/gravane.6"), "rb") as f:
             self.assertEqual(gzip.decompress(crudo), f.read())
 
 
@@ -225,7 +226,8 @@ class Copyright(unittest.TestCase):
 class Cambios(unittest.TestCase):
     def test_changelog_names_this_release(self):
         with gzip.open(os.path.join(PREFIJO, "share/doc/gravane/changelog.gz"), "rt") as f:
-            self.assertRegex(f.readline(), r"^Orvel's Gravane Remake 1\.0 \(\d{4}-\d\d-\d\d\)$")
+            self.assertRegex(f.readline(), r"^Orvel's Gravane Remake %s \(\d{4}-\d\d-\d\d\)$"
+                             % re.escape(VERSION))
 
 
 class Iconos(unittest.TestCase):
@@ -306,9 +308,14 @@ class Iconos(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 5:
-        sys.exit("usage: prueba_archivos.py PREFIX ICONO_TOOL SOURCE_DIR APPSTREAM_ID "
+    if len(sys.argv) < 6:
+        sys.exit("usage: prueba_archivos.py PREFIX ICONO_TOOL SOURCE_DIR APPSTREAM_ID BUILD_DIR "
                  "[unittest options]")
     PREFIJO, ICONO, FUENTES = (os.path.abspath(a) for a in sys.argv[1:4])
     ID = sys.argv[4]
-    unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)
+    CONSTRUCCION = os.path.abspath(sys.argv[5])
+    VERSION = os.environ.get("GRAVANE_VERSION")
+    if not VERSION:
+        with open(os.path.join(CONSTRUCCION, "version.txt")) as f:
+            VERSION = f.read().strip()
+    unittest.main(argv=[sys.argv[0]] + sys.argv[6:], verbosity=2)

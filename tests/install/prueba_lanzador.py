@@ -54,7 +54,7 @@ class Respuestas(unittest.TestCase):
 
     def test_help_and_version(self):
         r = self.correr("--version")
-        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "gravane 1.0\n", ""))
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "gravane %s\n" % v.VERSION, ""))
         r = self.correr("--help")
         self.assertEqual((r.returncode, r.stderr), (0, ""))
         self.assertTrue(r.stdout.startswith("usage: gravane [--help | --version]\n"), r.stdout)

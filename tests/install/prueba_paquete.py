@@ -1,6 +1,7 @@
 """The .deb and the .rpm that `tools/run.sh package` makes.
 
-Usage: prueba_paquete.py SOURCE_DIR OUTPUT_DIR MAINTAINER APPSTREAM_ID.
+Usage: prueba_paquete.py SOURCE_DIR OUTPUT_DIR MAINTAINER APPSTREAM_ID. The version
+is the one the package build writes (OUTPUT_DIR/arbol/version.txt), or $GRAVANE_VERSION.
 """
 
 import gzip
@@ -13,8 +14,9 @@ import tempfile
 import unittest
 
 FUENTES = SALIDA = MANTENEDOR = ID = None
-DEB = "gravane_1.0-1_amd64.deb"
-RPM = "gravane-1.0-1.x86_64.rpm"
+# The packages' names, from the version.
+DEB = "gravane_%s-1_amd64.deb"
+RPM = "gravane-%s-1.x86_64.rpm"
 
 # Everything a player needs, in Debian's layout for games, and its permissions.
 ARCHIVOS = {
@@ -79,8 +81,12 @@ class Paquetes(unittest.TestCase):
     def setUpClass(cls):
         shutil.rmtree(SALIDA, ignore_errors=True)
         correr("bash", os.path.join(FUENTES, "tools/run.sh"), "package", SALIDA)
-        cls.deb = os.path.join(SALIDA, DEB)
-        cls.rpm = os.path.join(SALIDA, RPM)
+        cls.version = os.environ.get("GRAVANE_VERSION")
+        if not cls.version:
+            with open(os.path.join(SALIDA, "arbol/version.txt")) as f:
+                cls.version = f.read().strip()
+        cls.deb = os.path.join(SALIDA, DEB % cls.version)
+        cls.rpm = os.path.join(SALIDA, RPM % cls.version)
         cls.raiz = tempfile.mkdtemp(prefix="gravane-deb-")
         correr("dpkg-deb", "-x", cls.deb, cls.raiz)
         cls.lista = lista_deb(cls.deb)
@@ -96,11 +102,11 @@ class Paquetes(unittest.TestCase):
 
     def test_both_packages_are_made(self):
         self.assertEqual(sorted(n for n in os.listdir(SALIDA) if n.startswith("gravane")),
-                         [RPM, DEB])
+                         [RPM % self.version, DEB % self.version])
 
     def test_control_fields(self):
         # (field, expected value)
-        casos = [("Package", "gravane"), ("Version", "1.0-1"), ("Architecture", "amd64"),
+        casos = [("Package", "gravane"), ("Version", self.version + "-1"), ("Architecture", "amd64"),
                  ("Section", "games"), ("Priority", "optional"), ("Maintainer", MANTENEDOR),
                  ("Homepage", "")]
         for nombre, valor in casos:
@@ -211,7 +217,7 @@ class Paquetes(unittest.TestCase):
         sin_pantalla = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         r = subprocess.run([lanzador, "--version"], capture_output=True, text=True,
                            env=sin_pantalla, timeout=30)
-        self.assertEqual((r.returncode, r.stdout), (0, "gravane 1.0\n"))
+        self.assertEqual((r.returncode, r.stdout), (0, "gravane %s\n" % self.version))
         # Without a display the game itself starts and stops at once.
         r = subprocess.run([lanzador], capture_output=True, text=True, env=sin_pantalla,
                            timeout=30)
@@ -224,7 +230,7 @@ class Paquetes(unittest.TestCase):
 
     def test_rpm_fields(self):
         # (tag, expected value)
-        casos = [("NAME", "gravane"), ("VERSION", "1.0"), ("RELEASE", "1"),
+        casos = [("NAME", "gravane"), ("VERSION", self.version), ("RELEASE", "1"),
                  ("LICENSE", "MIT AND OFL-1.1 AND LicenseRef-public-domain"),
                  ("SUMMARY", "Falling-block puzzle game"), ("PACKAGER", MANTENEDOR),
                  ("GROUP", "Amusements/Games")]

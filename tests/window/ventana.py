@@ -44,7 +44,26 @@ import time
 import unittest
 import zlib
 
-TITLE = "Orvel's Gravane Remake 1.0"
+
+def leer_version():
+    """The game's version: $GRAVANE_VERSION, or else the version.txt that the
+    build's configure writes into its folder, found beside the program or in
+    the build folder that a test script takes among its arguments; None if
+    neither is there."""
+    if os.environ.get("GRAVANE_VERSION"):
+        return os.environ["GRAVANE_VERSION"]
+    for argumento in sys.argv[1:]:
+        ruta = os.path.abspath(argumento)
+        carpeta = ruta if os.path.isdir(ruta) else os.path.dirname(ruta)
+        if os.path.isfile(os.path.join(carpeta, "version.txt")):
+            with open(os.path.join(carpeta, "version.txt")) as f:
+                return f.read().strip()
+    return None
+
+
+# The window's title names the version.
+VERSION = leer_version()
+TITLE = "Orvel's Gravane Remake " + VERSION if VERSION else None
 WIDTH, HEIGHT = 680, 480
 
 # Colours of the game, (red, green, blue).
@@ -691,6 +710,9 @@ class Game:
 
     def _titled_windows(self):
         """Ids of the windows titled exactly TITLE."""
+        if TITLE is None:
+            raise RuntimeError("the game's version is unknown: no version.txt beside the game "
+                               "and no GRAVANE_VERSION")
         r = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(TITLE) + "$"],
                            env=self.display.env, capture_output=True, text=True)
         return [int(i) for i in r.stdout.split()]

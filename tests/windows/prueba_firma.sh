@@ -27,6 +27,8 @@ openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Gravane throwaway 
 grep -q "ENCRYPTED PRIVATE KEY" "$temp/clave.pem" || fallar "the test key has no password"
 
 obra=$temp/obra
+# The names carry the version that the unsigned build wrote.
+version=$(cat "$sin_firma/version.txt")
 GRAVANE_CERTIFICADO=$temp/certificado.pem GRAVANE_CLAVE=$temp/clave.pem \
     GRAVANE_CLAVE_CONTRASENA=$temp/contrasena \
     bash "$raiz/tools/run.sh" windows "$obra" >"$temp/salida.log" 2>&1 || {
@@ -45,7 +47,7 @@ while IFS= read -r linea; do
 done <"$temp/clave.pem"
 grep -qF -- "$(cat "$temp/contrasena")" "$temp/salida.log" && fallar "the build's output shows the password"
 
-for archivo in gravane.exe uninstall-signed.exe gravane-1.0-win64-setup.exe; do
+for archivo in gravane.exe uninstall-signed.exe gravane-$version-win64-setup.exe; do
     if [ ! -f "$obra/$archivo" ]; then
         fallar "$archivo was not made"
         continue
@@ -61,12 +63,12 @@ for archivo in gravane.exe uninstall-signed.exe gravane-1.0-win64-setup.exe; do
     fi
 done
 # The zip holds the signed exe.
-python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("gravane-1.0-win64/gravane.exe"))' \
-    "$obra/gravane-1.0-win64.zip" | cmp -s - "$obra/gravane.exe" ||
+python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
+    "$obra/gravane-$version-win64.zip" "gravane-$version-win64/gravane.exe" | cmp -s - "$obra/gravane.exe" ||
     fallar "the zip does not hold the signed exe"
 
 # Without a certificate nothing is signed.
-for archivo in gravane.exe gravane-1.0-win64-setup.exe; do
+for archivo in gravane.exe gravane-$version-win64-setup.exe; do
     if osslsigncode extract-signature -in "$sin_firma/$archivo" -out "$temp/firma.der" >/dev/null 2>&1; then
         fallar "the unsigned build's $archivo carries a signature"
     fi
@@ -79,7 +81,7 @@ bash "$raiz/tools/run.sh" windows "$obra" >"$temp/salida.log" 2>&1 || {
     tail -30 "$temp/salida.log" >&2
     fallar "the build without a certificate failed"
 }
-for archivo in gravane.exe gravane-1.0-win64.zip gravane-1.0-win64-setup.exe; do
+for archivo in gravane.exe gravane-$version-win64.zip gravane-$version-win64-setup.exe; do
     cmp -s "$obra/$archivo" "$sin_firma/$archivo" ||
         fallar "$archivo differs from the one built in $sin_firma"
 done

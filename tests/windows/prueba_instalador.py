@@ -33,7 +33,7 @@ ATAJO = ("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\%s\\%s.lnk"
 CLAVE = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gravane"
 # The all-users desktop, where the finish page puts its shortcut.
 ESCRITORIO = "C:\\users\\Public\\Desktop\\%s.lnk" % NOMBRE
-TITULO = NOMBRE + " 1.0 Setup"
+TITULO = NOMBRE + " " + v.VERSION + " Setup"
 
 
 def leer_atajo(ruta):
@@ -199,12 +199,12 @@ class Instalador(unittest.TestCase):
         # Before and after are both taken after a restart of Wine's Windows.
         antes = asentada(self.prefix, self.sonda())
         self.assertIsNone(self.clave())
-        setup = os.path.join(self.build, "gravane-1.0-win64-setup.exe")
+        setup = os.path.join(self.build, "gravane-%s-win64-setup.exe" % v.VERSION)
         self.prefix.wine(["Z:" + setup.replace("/", "\\"), "/S"])
 
         # The zip's files, the same bytes, plus the uninstaller.
         instalada = self.prefix.unix_path(CARPETA)
-        with zipfile.ZipFile(os.path.join(self.build, "gravane-1.0-win64.zip")) as z:
+        with zipfile.ZipFile(os.path.join(self.build, "gravane-%s-win64.zip" % v.VERSION)) as z:
             del_zip = {os.path.basename(n): z.read(n) for n in z.namelist()}
         self.assertEqual(sorted(os.listdir(instalada)), sorted(list(del_zip) + ["uninstall.exe"]))
         for nombre, contenido in del_zip.items():
@@ -213,8 +213,8 @@ class Instalador(unittest.TestCase):
 
         clave = self.clave()
         self.assertIsNotNone(clave, "no Add/Remove Programs entry")
-        self.assertEqual(clave["DisplayName"], NOMBRE + " 1.0")
-        self.assertEqual(clave["DisplayVersion"], "1.0")
+        self.assertEqual(clave["DisplayName"], NOMBRE + " " + v.VERSION)
+        self.assertEqual(clave["DisplayVersion"], v.VERSION)
         self.assertEqual(clave["InstallLocation"], CARPETA)
         self.assertEqual(clave["UninstallString"], '"%s\\uninstall.exe"' % CARPETA)
         self.assertEqual(clave["QuietUninstallString"], '"%s\\uninstall.exe" /S' % CARPETA)
@@ -243,7 +243,8 @@ class Instalador(unittest.TestCase):
         self.sin_rastro(antes, despues)
 
     def setup(self):
-        return "Z:" + os.path.join(self.build, "gravane-1.0-win64-setup.exe").replace("/", "\\")
+        return "Z:" + os.path.join(self.build, "gravane-%s-win64-setup.exe"
+                                   % v.VERSION).replace("/", "\\")
 
     def sonda(self):
         return "Z:" + os.path.join(self.build, "pruebas", "sonda.exe").replace("/", "\\")
@@ -275,8 +276,8 @@ class Instalador(unittest.TestCase):
                        if l.startswith("version ") and l.count(" ") >= 2)
         self.assertEqual(version.get("CompanyName"), "Orvel's Gravane developers", r.stdout)
         self.assertEqual(version.get("ProductName"), NOMBRE)
-        self.assertEqual(version.get("ProductVersion"), "1.0")
-        self.assertEqual(version.get("FileVersion"), "1.0")
+        self.assertEqual(version.get("ProductVersion"), v.VERSION)
+        self.assertEqual(version.get("FileVersion"), v.VERSION)
         self.assertIn("MIT", version.get("LegalCopyright", ""))
 
     def test_silent_install_puts_no_shortcut_on_the_desktop(self):

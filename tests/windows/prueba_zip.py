@@ -24,7 +24,7 @@ import wine
 import ventana as v  # on the path through wine
 
 RAIZ = os.path.abspath(os.path.join(wine.AQUI, "..", ".."))
-CARPETA = "gravane-1.0-win64"
+CARPETA = "gravane-%s-win64" % v.VERSION
 
 # What changes from frame to frame: the playfield, the score's digits and the
 # next piece. Everything else is the unchanging picture.
@@ -115,7 +115,7 @@ class Zip(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         version = dict(l.split(" ", 2)[1:] for l in r.stdout.splitlines()
                        if l.startswith("version "))
-        self.assertEqual(version["FileVersion"].strip(), "1.0")
+        self.assertEqual(version["FileVersion"].strip(), v.VERSION)
         self.assertEqual(version["ProductName"].strip(), "Orvel's Gravane Remake")
         self.assertIn("MIT", version["LegalCopyright"])
         lados = sorted(int(l.split()[1]) for l in r.stdout.splitlines() if l.startswith("icono "))

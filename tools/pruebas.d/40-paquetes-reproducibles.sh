@@ -21,8 +21,11 @@ construir() {
 construir "$temp/a" 022 UTC C.UTF-8
 construir "$temp/segunda/carpeta/mas/honda" 002 America/Santiago C
 
+# The packages' names carry the version that the build wrote.
+version=$(cat "$temp/a/build-package/arbol/version.txt")
+deb=gravane_$version-1_amd64.deb
 distintos=0
-for paquete in gravane_1.0-1_amd64.deb gravane-1.0-1.x86_64.rpm; do
+for paquete in "$deb" "gravane-$version-1.x86_64.rpm"; do
     uno=$temp/a/build-package/$paquete
     otro=$temp/segunda/carpeta/mas/honda/build-package/$paquete
     sha256sum "$uno" "$otro" | sed "s|$temp/||"
@@ -35,7 +38,7 @@ if [ "$distintos" -ne 0 ]; then
     # Where: the files inside each .deb.
     for lado in a segunda/carpeta/mas/honda; do
         mkdir -p "$temp/x/$lado"
-        dpkg-deb -R "$temp/$lado/build-package/gravane_1.0-1_amd64.deb" "$temp/x/$lado"
+        dpkg-deb -R "$temp/$lado/build-package/$deb" "$temp/x/$lado"
     done
     diff -r "$temp/x/a" "$temp/x/segunda/carpeta/mas/honda" || true
     exit 1
