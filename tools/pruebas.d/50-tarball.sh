@@ -65,6 +65,13 @@ if ! grep "^set(CPACK_PACKAGE_VERSION \"${carpeta#gravane-}\")$" "$fuente/build/
     echo "$nombre is not named for the version CMake gives: $(grep '^set(CPACK_PACKAGE_VERSION ' "$fuente/build/CPackConfig.cmake")"
     exit 1
 fi
+# Every unit test is in the quick loop, also those that GoogleTest's discovery names.
+sin_quick=$(cd "$fuente/build" && ctest -N -L unit -LE quick | sed -n 's/^Total Tests: //p')
+if [ "$sin_quick" != 0 ]; then
+    (cd "$fuente/build" && ctest -N -L unit -LE quick)
+    echo "the unit tests above are not labelled quick"
+    exit 1
+fi
 (cd "$fuente/build" && export GIT_DIR=$temp/no-hay-git && unset DISPLAY &&
     ctest -L quick -j"$(nproc)" --output-on-failure >"$temp/ctest.log" 2>&1) || {
     cat "$temp/ctest.log"
