@@ -8,6 +8,10 @@
 #                       cross-build the Windows exe, zip and installer into
 #                       FOLDER (build-windows/); signed with GRAVANE_CERTIFICADO
 #                       and GRAVANE_CLAVE when both are set (see the README)
+#   tools/run.sh source [FOLDER]
+#                       the source tarball of HEAD, into FOLDER (dist/)
+#   tools/run.sh release   the tarball, the packages, the Windows zip and installer
+#                       and their SHA256SUMS, in dist/
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -83,6 +87,42 @@ compilar() {
     cmake --build "$raiz/build" -j"$(nproc)"
 }
 
+# The time of the commit the sources come from: the one that git archive wrote
+# into a source tarball (export-subst), else the checkout's last commit. The
+# tarball's own file comes first, so one unpacked inside another repository
+# does not take that repository's time.
+fecha_del_commit() {
+    local escrita
+    escrita=$(cat "$raiz/tools/fecha_del_commit" 2>/dev/null) || escrita=
+    case "$escrita" in
+    '' | *[!0-9]*) git -C "$raiz" log -1 --format=%ct ;;
+    *) echo "$escrita" ;;
+    esac
+}
+
+# The version that project() in a CMakeLists.txt gives, read from file $1.
+version_de() {
+    cmake -DARCHIVO="$1" -P "$raiz/cmake/version.cmake"
+}
+
+# The source tarball of commit $2 (HEAD) into folder $1: gravane-VERSION.tar.gz,
+# one folder gravane-VERSION/. The same commit gives the same bytes from any
+# clone: git archive takes every time from the commit, the modes from a fixed
+# umask, and gzip -n writes no name and no time. Prints the tarball's path.
+fuentes() {
+    local carpeta commit version temp
+    mkdir -p "$1"
+    carpeta=$(cd "$1" && pwd)
+    commit=$(git -C "$raiz" rev-parse --verify "${2:-HEAD}^{commit}")
+    temp=$(mktemp)
+    git -C "$raiz" show "$commit:CMakeLists.txt" >"$temp"
+    version=$(version_de "$temp")
+    rm -f "$temp"
+    git -C "$raiz" -c tar.umask=0022 archive --format=tar --prefix="gravane-$version/" "$commit" |
+        gzip -9 -n >"$carpeta/gravane-$version.tar.gz"
+    echo "$carpeta/gravane-$version.tar.gz"
+}
+
 # A release build in Debian's games layout with Debian's hardening flags, packed
 # as .deb and .rpm into folder $1. The same commit gives the same packages from
 # any folder: times come from SOURCE_DATE_EPOCH (the last commit's when unset)
@@ -93,8 +133,8 @@ empaquetar() {
     carpeta=$(cd "$1" && pwd)
     arbol=$carpeta/arbol
     if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-        SOURCE_DATE_EPOCH=$(git -C "$raiz" log -1 --format=%ct) || {
-            echo "tools/run.sh package: not a git checkout; set SOURCE_DATE_EPOCH" >&2
+        SOURCE_DATE_EPOCH=$(fecha_del_commit) || {
+            echo "tools/run.sh package: neither a git checkout nor a source tarball; set SOURCE_DATE_EPOCH" >&2
             exit 1
         }
     fi
@@ -188,8 +228,43 @@ windows)
     cmake --build "$obra" -j"$(nproc)"
     ls -l "$obra"/gravane.exe "$obra"/gravane-*-win64.zip "$obra"/gravane-*-win64-setup.exe
     ;;
+source)
+    fuentes "${2:-$raiz/dist}"
+    ;;
+release)
+    # A release is one commit: changes to tracked files would be in the packages
+    # but not in the tarball, so they stop it; untracked files are only named.
+    if [ -n "$(git -C "$raiz" status --porcelain --untracked-files=no)" ]; then
+        echo "tools/run.sh release: uncommitted changes; commit or stash them first:" >&2
+        git -C "$raiz" status --short --untracked-files=no >&2
+        exit 1
+    fi
+    if [ -n "$(git -C "$raiz" status --porcelain)" ]; then
+        echo "tools/run.sh release: note: untracked files are left out of the release:"
+        git -C "$raiz" status --short
+    fi
+    commit=$(git -C "$raiz" rev-parse HEAD)
+    rm -rf "$raiz/dist"
+    tarball=$(fuentes "$raiz/dist" "$commit")
+    version=$(basename "$tarball" .tar.gz)
+    version=${version#gravane-}
+    bash "$raiz/tools/run.sh" package "$raiz/build-package"
+    bash "$raiz/tools/run.sh" windows
+    cp "$raiz"/build-package/gravane[-_]*.deb "$raiz"/build-package/gravane[-_]*.rpm \
+        "$raiz/build-windows/gravane-$version-win64.zip" \
+        "$raiz/build-windows/gravane-$version-win64-setup.exe" "$raiz/dist/"
+    # Both builds read the working tree: it must still be the commit.
+    if [ "$(git -C "$raiz" rev-parse HEAD)" != "$commit" ] ||
+        [ -n "$(git -C "$raiz" status --porcelain --untracked-files=no)" ]; then
+        echo "tools/run.sh release: the working tree changed during the build" >&2
+        exit 1
+    fi
+    (cd "$raiz/dist" && sha256sum -- gravane[-_]* >SHA256SUMS && sha256sum -c --quiet SHA256SUMS)
+    echo "Release $version of ${commit:0:12} in dist/:"
+    (cd "$raiz/dist" && ls -l)
+    ;;
 *)
-    echo "usage: tools/run.sh play|test|package [FOLDER]|windows [FOLDER]" >&2
+    echo "usage: tools/run.sh play|test|package [FOLDER]|windows [FOLDER]|source [FOLDER]|release" >&2
     exit 2
     ;;
 esac

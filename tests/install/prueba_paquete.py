@@ -76,6 +76,16 @@ def cabecera_gzip_9n(ruta):
     return crudo[3] & 0x08, crudo[4:8], crudo[8]
 
 
+def fecha_del_commit():
+    """The commit's time as tools/run.sh package takes it: the one a source
+    tarball carries, else the checkout's last commit."""
+    with open(os.path.join(FUENTES, "tools/fecha_del_commit")) as f:
+        escrita = f.read().strip()
+    if escrita.isdigit():
+        return escrita
+    return correr("git", "-C", FUENTES, "log", "-1", "--format=%ct")
+
+
 class Paquetes(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -90,8 +100,7 @@ class Paquetes(unittest.TestCase):
         cls.raiz = tempfile.mkdtemp(prefix="gravane-deb-")
         correr("dpkg-deb", "-x", cls.deb, cls.raiz)
         cls.lista = lista_deb(cls.deb)
-        cls.epoca = int(os.environ.get("SOURCE_DATE_EPOCH") or
-                        correr("git", "-C", FUENTES, "log", "-1", "--format=%ct"))
+        cls.epoca = int(os.environ.get("SOURCE_DATE_EPOCH") or fecha_del_commit())
 
     @classmethod
     def tearDownClass(cls):

@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
-# The packages are reproducible: the last commit, cloned into two folders of
-# different names and depths and packed by tools/run.sh package in each, with a
-# different umask, time zone and locale, gives the same .deb and .rpm bit for
-# bit. Uncommitted changes are not in the clones, so commit before running it.
+# The packages are reproducible: the last commit, cloned into one folder and
+# unpacked from its source tarball (tools/run.sh source) into another of a
+# different name and depth where there is no git, and packed by tools/run.sh
+# package in each, with a different umask, time zone and locale, gives the same
+# .deb and .rpm bit for bit. Uncommitted changes are not in the clone, so commit
+# before running it.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 temp=$(mktemp -d /tmp/gravane-reproducible.XXXXXX)
 trap 'rm -rf "$temp"' EXIT
 inicio=$SECONDS
-# Both clones take this commit, even if another one lands in between.
+# Both builds take this commit, even if another one lands in between.
 commit=$(git -C "$raiz" rev-parse HEAD)
 
 # (folder, umask, time zone, locale) of each build
 construir() {
-    git clone -q "$raiz" "$1"
-    git -C "$1" checkout -q "$commit"
     (umask "$2" && unset SOURCE_DATE_EPOCH && cd "$1" && TZ=$3 LC_ALL=$4 bash tools/run.sh package >/dev/null)
 }
+git clone -q "$raiz" "$temp/a"
+git -C "$temp/a" checkout -q "$commit"
 construir "$temp/a" 022 UTC C.UTF-8
-construir "$temp/segunda/carpeta/mas/honda" 002 America/Santiago C
+# The tarball's packing finds no git (GIT_DIR leads nowhere): the time is the one it carries.
+mkdir -p "$temp/segunda/carpeta/mas/honda"
+tar -xzf "$(bash "$temp/a/tools/run.sh" source "$temp/fuentes")" --strip-components=1 \
+    -C "$temp/segunda/carpeta/mas/honda"
+GIT_DIR=$temp/no-hay-git construir "$temp/segunda/carpeta/mas/honda" 002 America/Santiago C
 
 # The packages' names carry the version that the build wrote.
 version=$(cat "$temp/a/build-package/arbol/version.txt")
@@ -30,7 +36,7 @@ for paquete in "$deb" "gravane-$version-1.x86_64.rpm"; do
     otro=$temp/segunda/carpeta/mas/honda/build-package/$paquete
     sha256sum "$uno" "$otro" | sed "s|$temp/||"
     if ! cmp -s "$uno" "$otro"; then
-        echo "$paquete differs between the two builds"
+        echo "$paquete differs between the clone's build and the tarball's"
         distintos=1
     fi
 done
@@ -43,4 +49,4 @@ if [ "$distintos" -ne 0 ]; then
     diff -r "$temp/x/a" "$temp/x/segunda/carpeta/mas/honda" || true
     exit 1
 fi
-echo "both builds of ${commit:0:12} gave the same packages ($((SECONDS - inicio)) s)"
+echo "the clone and the source tarball of ${commit:0:12} gave the same packages ($((SECONDS - inicio)) s)"
