@@ -1,5 +1,5 @@
 # The facts that a release changes, each written once: the version in
-# project(), the release notes in NEWS.md, the keys in data/teclas.txt. Every
+# project(), the release notes in NEWS.md, the keys in pkg/teclas.txt. Every
 # copy a player reads is made from them here, at configure time:
 #
 #   version.txt                      the version, for the tests (build folder)
@@ -68,7 +68,7 @@ endfunction()
 # ---- NEWS.md: "## VERSION (YYYY-MM-DD)" and the notes below, a list ----
 set(GRAVANE_NOVEDADES ${PROJECT_SOURCE_DIR}/NEWS.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${GRAVANE_NOVEDADES}
-             ${PROJECT_SOURCE_DIR}/data/teclas.txt)
+             ${PROJECT_SOURCE_DIR}/pkg/teclas.txt)
 gravane_leer_lineas(${GRAVANE_NOVEDADES} lineas)
 
 set(GRAVANE_VERSIONES)
@@ -163,8 +163,8 @@ math(EXPR m "${mes} - 1")
 list(GET GRAVANE_MESES_LARGOS ${m} mes_nombre)
 set(GRAVANE_FECHA_MANUAL "${mes_nombre} ${anio}")
 
-# ---- data/teclas.txt: "KEY | ACTION" or "KEY | ACTION | MANUAL SENTENCE" ----
-gravane_leer_lineas(${PROJECT_SOURCE_DIR}/data/teclas.txt lineas)
+# ---- pkg/teclas.txt: "KEY | ACTION" or "KEY | ACTION | MANUAL SENTENCE" ----
+gravane_leer_lineas(${PROJECT_SOURCE_DIR}/pkg/teclas.txt lineas)
 set(GRAVANE_TECLAS_AYUDA)
 set(GRAVANE_TECLAS_MANUAL)
 set(GRAVANE_TECLAS_WINDOWS)
@@ -173,7 +173,7 @@ foreach(linea IN LISTS lineas)
     continue()
   endif()
   if(NOT linea MATCHES "^([^|]*[^| ]) \\| ([^|]*[^| ])( \\| ([^|]+))?$")
-    message(FATAL_ERROR "data/teclas.txt: \"KEY | ACTION\" or \"KEY | ACTION | MANUAL SENTENCE\", "
+    message(FATAL_ERROR "pkg/teclas.txt: \"KEY | ACTION\" or \"KEY | ACTION | MANUAL SENTENCE\", "
                         "not \"${linea}\"")
   endif()
   set(tecla "${CMAKE_MATCH_1}")
@@ -214,4 +214,4 @@ set(GRAVANE_TITULO "Orvel's Gravane Remake ${PROJECT_VERSION}")
 string(LENGTH "${GRAVANE_TITULO}" largo)
 string(REPEAT "=" ${largo} GRAVANE_SUBRAYADO)
 set(GRAVANE_README_WINDOWS ${PROJECT_BINARY_DIR}/paquete/README.txt)
-configure_file(${PROJECT_SOURCE_DIR}/data/windows/README.txt.in ${GRAVANE_README_WINDOWS} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/pkg/windows/README.txt.in ${GRAVANE_README_WINDOWS} @ONLY)

@@ -22,7 +22,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/identidad.cmake)
 set(GRAVANE_DIR_JUEGO ${CMAKE_INSTALL_LIBEXECDIR}/gravane)
 set(GRAVANE_DIR_DATOS ${CMAKE_INSTALL_DATADIR}/gravane)
 set(GRAVANE_TAMANOS_ICONO 48 64 128 256)
-# The small sizes only the Windows icon holds, kept in data/windows/icons/.
+# The small sizes only the Windows icon holds, kept in pkg/windows/icons/.
 set(GRAVANE_TAMANOS_ICONO_WINDOWS 16 24 32)
 
 # The launcher finds the game and the fonts relative to its own folder, so the
@@ -31,13 +31,13 @@ file(RELATIVE_PATH GRAVANE_BIN_A_DATOS ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/gravane)
 file(RELATIVE_PATH GRAVANE_BIN_A_JUEGO ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/gravane/gravane)
-configure_file(${PROJECT_SOURCE_DIR}/data/gravane.in ${PROJECT_BINARY_DIR}/lanzador/gravane @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/pkg/linux/gravane.in ${PROJECT_BINARY_DIR}/lanzador/gravane @ONLY)
 if(GRAVANE_PAGINA)
   set(GRAVANE_URL_METAINFO "\n  <url type=\"homepage\">${GRAVANE_PAGINA}</url>")
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/data/gravane.metainfo.xml.in
+configure_file(${PROJECT_SOURCE_DIR}/pkg/linux/gravane.metainfo.xml.in
                ${PROJECT_BINARY_DIR}/paquete/${GRAVANE_ID}.metainfo.xml @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/data/gravane.6.in ${PROJECT_BINARY_DIR}/paquete/gravane.6 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/pkg/linux/gravane.6.in ${PROJECT_BINARY_DIR}/paquete/gravane.6 @ONLY)
 # The changelogs are made from NEWS.md by cmake/hechos.cmake.
 
 # Manual page and changelogs go compressed, as gzip -9n makes them: no name
@@ -72,10 +72,10 @@ endif()
 install(PROGRAMS ${PROJECT_BINARY_DIR}/lanzador/gravane DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/assets/fuente.pcx ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx
         DESTINATION ${GRAVANE_DIR_DATOS})
-install(FILES ${PROJECT_SOURCE_DIR}/data/gravane.desktop
+install(FILES ${PROJECT_SOURCE_DIR}/pkg/linux/gravane.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 foreach(lado ${GRAVANE_TAMANOS_ICONO})
-  install(FILES ${PROJECT_SOURCE_DIR}/data/icons/gravane-${lado}.png
+  install(FILES ${PROJECT_SOURCE_DIR}/pkg/linux/icons/gravane-${lado}.png
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${lado}x${lado}/apps
           RENAME gravane.png)
 endforeach()
@@ -84,7 +84,7 @@ install(FILES ${PROJECT_BINARY_DIR}/paquete/${GRAVANE_ID}.metainfo.xml
 install(FILES ${PROJECT_BINARY_DIR}/paquete/gravane.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 # The copyright file holds every licence, the fonts' too; the fonts' notes
 # say where their glyphs come from.
-install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright ${PROJECT_BINARY_DIR}/paquete/changelog.gz
+install(FILES ${PROJECT_SOURCE_DIR}/pkg/debian/copyright ${PROJECT_BINARY_DIR}/paquete/changelog.gz
               ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Debian's packaging notes, for the .deb only (cmake/juegos-debian.cmake).
@@ -92,7 +92,7 @@ option(GRAVANE_NOTAS_DEBIAN "Install changelog.Debian.gz and the lintian overrid
 if(GRAVANE_NOTAS_DEBIAN)
   install(FILES ${PROJECT_BINARY_DIR}/paquete/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
           COMPONENT debian)
-  install(FILES ${PROJECT_SOURCE_DIR}/data/debian/lintian-overrides
+  install(FILES ${PROJECT_SOURCE_DIR}/pkg/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME gravane COMPONENT debian)
 endif()
 
@@ -112,7 +112,7 @@ if(GRAVANE_CONVERT)
       COMMAND icono ${lado} ${PROJECT_BINARY_DIR}/icono-${lado}.bmp
       COMMAND ${CMAKE_COMMAND} -DCONVERT=${GRAVANE_CONVERT}
               -DBMP=${PROJECT_BINARY_DIR}/icono-${lado}.bmp
-              -DPNG=${PROJECT_SOURCE_DIR}/data/icons/gravane-${lado}.png
+              -DPNG=${PROJECT_SOURCE_DIR}/pkg/linux/icons/gravane-${lado}.png
               -P ${PROJECT_SOURCE_DIR}/cmake/bmp_a_png.cmake)
   endforeach()
   foreach(lado ${GRAVANE_TAMANOS_ICONO_WINDOWS})
@@ -120,13 +120,13 @@ if(GRAVANE_CONVERT)
       COMMAND icono ${lado} ${PROJECT_BINARY_DIR}/icono-${lado}.bmp
       COMMAND ${CMAKE_COMMAND} -DCONVERT=${GRAVANE_CONVERT}
               -DBMP=${PROJECT_BINARY_DIR}/icono-${lado}.bmp
-              -DPNG=${PROJECT_SOURCE_DIR}/data/windows/icons/gravane-${lado}.png
+              -DPNG=${PROJECT_SOURCE_DIR}/pkg/windows/icons/gravane-${lado}.png
               -P ${PROJECT_SOURCE_DIR}/cmake/bmp_a_png.cmake)
   endforeach()
   # The Windows installer's side picture, a BMP as the installer takes it.
-  list(APPEND ordenes COMMAND icono asistente ${PROJECT_SOURCE_DIR}/data/windows/asistente.bmp)
+  list(APPEND ordenes COMMAND icono asistente ${PROJECT_SOURCE_DIR}/pkg/windows/asistente.bmp)
   add_custom_target(iconos ${ordenes}
-    COMMENT "Redrawing data/icons/, data/windows/icons/ and data/windows/asistente.bmp from the game's tiles" VERBATIM)
+    COMMENT "Redrawing pkg/linux/icons/, pkg/windows/icons/ and pkg/windows/asistente.bmp from the game's tiles" VERBATIM)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/paquetes.cmake)

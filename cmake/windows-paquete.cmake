@@ -4,7 +4,7 @@
 #   gravane-VERSION-win64.zip      one folder gravane-VERSION-win64/ with the exe,
 #                                  the fonts, the licences and README.txt
 #   gravane-VERSION-win64-setup.exe  the NSIS installer (target "instalador")
-set(GRAVANE_WIN ${PROJECT_SOURCE_DIR}/data/windows)
+set(GRAVANE_WIN ${PROJECT_SOURCE_DIR}/pkg/windows)
 set(GRAVANE_CARPETA gravane-${PROJECT_VERSION}-win64)
 set(GRAVANE_ZIP ${PROJECT_BINARY_DIR}/${GRAVANE_CARPETA}.zip)
 set(GRAVANE_SETUP ${PROJECT_BINARY_DIR}/${GRAVANE_CARPETA}-setup.exe)
@@ -24,7 +24,7 @@ set(GRAVANE_CLAVE "" CACHE FILEPATH "PEM key of that certificate")
 set(GRAVANE_CLAVE_CONTRASENA "" CACHE FILEPATH "File holding the key's password, if it has one")
 set(GRAVANE_SELLO_TIEMPO "" CACHE STRING "RFC 3161 time-stamp server, if any")
 set(GRAVANE_FIRMAR)
-set(GRAVANE_FIRMADOR ${PROJECT_SOURCE_DIR}/tools/windows/firmar.sh)
+set(GRAVANE_FIRMADOR ${PROJECT_SOURCE_DIR}/pkg/windows/firmar.sh)
 set(GRAVANE_DESINSTALADOR_FIRMADO ${PROJECT_BINARY_DIR}/uninstall-signed.exe)
 if(GRAVANE_CERTIFICADO OR GRAVANE_CLAVE)
   if(NOT GRAVANE_CERTIFICADO OR NOT GRAVANE_CLAVE)
@@ -46,19 +46,19 @@ file(CONFIGURE OUTPUT ${GRAVANE_FIRMA_ELEGIDA}
      CONTENT "${GRAVANE_CERTIFICADO}\n${GRAVANE_CLAVE}\n${GRAVANE_SELLO_TIEMPO}\n" @ONLY)
 set_property(TARGET gravane APPEND PROPERTY LINK_DEPENDS ${GRAVANE_FIRMA_ELEGIDA})
 
-# ---- The icon, from every size drawn in data/icons/ and data/windows/icons/ ----
+# ---- The icon, from every size drawn in pkg/linux/icons/ and pkg/windows/icons/ ----
 find_program(GRAVANE_CONVERT convert REQUIRED)
 set(GRAVANE_PNGS)
 foreach(lado 16 24 32)
   list(APPEND GRAVANE_PNGS ${GRAVANE_WIN}/icons/gravane-${lado}.png)
 endforeach()
 foreach(lado 48 64 128 256)
-  list(APPEND GRAVANE_PNGS ${PROJECT_SOURCE_DIR}/data/icons/gravane-${lado}.png)
+  list(APPEND GRAVANE_PNGS ${PROJECT_SOURCE_DIR}/pkg/linux/icons/gravane-${lado}.png)
 endforeach()
 add_custom_command(OUTPUT ${GRAVANE_ICO}
   COMMAND ${GRAVANE_CONVERT} ${GRAVANE_PNGS} ${GRAVANE_ICO}
   DEPENDS ${GRAVANE_PNGS}
-  COMMENT "Making the Windows icon from data/icons/ and data/windows/icons/" VERBATIM)
+  COMMENT "Making the Windows icon from pkg/linux/icons/ and pkg/windows/icons/" VERBATIM)
 
 enable_language(RC)
 set(GRAVANE_MANIFIESTO ${PROJECT_BINARY_DIR}/gravane.manifest)
@@ -93,9 +93,9 @@ list(TRANSFORM GRAVANE_ARCHIVOS PREPEND ${GRAVANE_CARPETA}/ OUTPUT_VARIABLE GRAV
 
 add_custom_command(OUTPUT ${GRAVANE_ZIP}
   ${copias}
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/windows/zip_fijo.py ${GRAVANE_ZIP}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py ${GRAVANE_ZIP}
           ${PROJECT_BINARY_DIR} ${GRAVANE_ENTRADAS}
-  DEPENDS ${dependencias} ${PROJECT_SOURCE_DIR}/tools/windows/zip_fijo.py
+  DEPENDS ${dependencias} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   COMMENT "Packing ${GRAVANE_CARPETA}.zip" VERBATIM)
 add_custom_target(zip ALL DEPENDS ${GRAVANE_ZIP})

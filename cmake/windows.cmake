@@ -1,5 +1,5 @@
 # The game's library on Windows: the static Allegro 4 that
-# tools/windows/biblioteca.sh cross-builds, found without pkg-config.
+# pkg/windows/biblioteca.sh cross-builds, found without pkg-config.
 #   -DGRAVANE_ALLEGRO_WINDOWS=PREFIX   where it was installed (include/, lib/)
 set(GRAVANE_ALLEGRO_WINDOWS "" CACHE PATH "Prefix of the cross-built static Allegro 4 library")
 

@@ -20,7 +20,7 @@ modo=${1:-play}
 # The names of a package list, without comments and blank lines. A line may
 # give alternatives, "a|b", for a package that Debian releases name differently.
 paquetes_de() {
-    grep -v -e '^#' -e '^[[:space:]]*$' "$raiz/tools/$1" | tr -d '[:blank:]'
+    grep -v -e '^#' -e '^[[:space:]]*$' "$raiz/pkg/paquetes/$1" | tr -d '[:blank:]'
 }
 
 # apt-get through sudo when not root, waiting for the dpkg lock when another
@@ -157,7 +157,7 @@ empaquetar() {
 
 case "$modo" in
 play)
-    mapfile -t lista < <(paquetes_de paquetes.txt)
+    mapfile -t lista < <(paquetes_de juego.txt)
     instalar "${lista[@]}"
     compilar -DGRAVANE_TESTS=OFF
     # The game reads its fonts from the working directory.
@@ -165,7 +165,7 @@ play)
     exec "$raiz/build/gravane"
     ;;
 test)
-    mapfile -t lista < <(paquetes_de paquetes.txt; paquetes_de paquetes-pruebas.txt)
+    mapfile -t lista < <(paquetes_de juego.txt; paquetes_de pruebas.txt)
     instalar "${lista[@]}"
     compilar -DGRAVANE_TESTS=ON
     cd "$raiz/build"
@@ -208,16 +208,16 @@ test)
     exit "$estado"
     ;;
 package)
-    mapfile -t lista < <(paquetes_de paquetes.txt; paquetes_de paquetes-paquete.txt)
+    mapfile -t lista < <(paquetes_de juego.txt; paquetes_de empaquetar.txt)
     instalar "${lista[@]}"
     empaquetar "${2:-$raiz/build-package}"
     ;;
 windows)
-    mapfile -t lista < <(paquetes_de paquetes-windows.txt)
+    mapfile -t lista < <(paquetes_de windows.txt)
     instalar "${lista[@]}"
     # The library is built once and kept in build-windows/allegro, for
     # every build folder.
-    bash "$raiz/tools/windows/biblioteca.sh" "$raiz/build-windows/allegro"
+    bash "$raiz/pkg/windows/biblioteca.sh" "$raiz/build-windows/allegro"
     obra=${2:-$raiz/build-windows}
     # The signing files by their paths only; empty ones sign nothing.
     cmake -S "$raiz" -B "$obra" -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-w64.cmake" \

@@ -19,7 +19,7 @@ import xml.etree.ElementTree as ET
 
 PREFIJO = ICONO = FUENTES = ID = CONSTRUCCION = VERSION = None
 TAMANOS = (48, 64, 128, 256)
-# Drawn for the Windows icon only, kept in data/windows/icons/ and not installed.
+# Drawn for the Windows icon only, kept in pkg/windows/icons/ and not installed.
 TAMANOS_WINDOWS = (16, 24, 32)
 FORMATO_DEP5 = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
@@ -192,7 +192,7 @@ class Copyright(unittest.TestCase):
             ("src/shell/main.cpp", "Expat"),
             ("tools/icono.cpp", "Expat"),
             ("tests/install/prueba_archivos.py", "Expat"),
-            ("data/icons/gravane-256.png", "Expat"),
+            ("pkg/linux/icons/gravane-256.png", "Expat"),
             ("assets/fuente.pcx", "OFL-1.1"),
             ("tools/glifos_grandes.inc", "OFL-1.1"),
             ("assets/fuente2.pcx", "public-domain"),
@@ -250,7 +250,7 @@ class Iconos(unittest.TestCase):
     def test_committed_icons_match_a_fresh_drawing(self):
         temp = tempfile.mkdtemp(prefix="gravane-icono-")
         self.addCleanup(shutil.rmtree, temp, True)
-        for carpeta, lados in (("data/icons", TAMANOS), ("data/windows/icons", TAMANOS_WINDOWS)):
+        for carpeta, lados in (("pkg/linux/icons", TAMANOS), ("pkg/windows/icons", TAMANOS_WINDOWS)):
             for lado in lados:
                 with self.subTest(lado=lado):
                     png = self.dibujar(lado, temp)
@@ -278,8 +278,8 @@ class Iconos(unittest.TestCase):
         bmp = os.path.join(temp, "asistente.bmp")
         r = correr(ICONO, "asistente", bmp)
         self.assertEqual(r.returncode, 0, r.stderr)
-        with open(bmp, "rb") as a, open(os.path.join(FUENTES, "data/windows/asistente.bmp"), "rb") as b:
-            self.assertEqual(a.read(), b.read(), "data/windows/asistente.bmp is out of date: "
+        with open(bmp, "rb") as a, open(os.path.join(FUENTES, "pkg/windows/asistente.bmp"), "rb") as b:
+            self.assertEqual(a.read(), b.read(), "pkg/windows/asistente.bmp is out of date: "
                              "cmake --build build --target iconos")
         r = correr("identify", "-format", "%wx%h", bmp)
         self.assertEqual(r.stdout, "164x314")  # the size Modern UI's side picture has
@@ -291,11 +291,11 @@ class Iconos(unittest.TestCase):
         for lado in (128, 256):
             with self.subTest(lado=lado):
                 ampliado = os.path.join(temp, "%d.png" % lado)
-                r = correr("convert", os.path.join(FUENTES, "data/icons/gravane-64.png"),
+                r = correr("convert", os.path.join(FUENTES, "pkg/linux/icons/gravane-64.png"),
                            "-filter", "point", "-resize", "%dx%d" % (lado, lado), ampliado)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 r = correr("compare", "-metric", "AE",
-                           os.path.join(FUENTES, "data/icons/gravane-%d.png" % lado), ampliado,
+                           os.path.join(FUENTES, "pkg/linux/icons/gravane-%d.png" % lado), ampliado,
                            "null:")
                 self.assertEqual(r.stderr.strip(), "0")
 

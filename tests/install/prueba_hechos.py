@@ -1,4 +1,4 @@
-"""The facts written once: the keys in data/teclas.txt, the releases in NEWS.md.
+"""The facts written once: the keys in pkg/teclas.txt, the releases in NEWS.md.
 
 Usage: prueba_hechos.py SOURCE_DIR. The README's Keys table, the in-game
 legend and the metainfo's description must agree with the key table; the
@@ -27,9 +27,9 @@ def leer(ruta):
 
 
 def tabla_de_teclas():
-    """[(key, action)] of data/teclas.txt, in order."""
+    """[(key, action)] of pkg/teclas.txt, in order."""
     filas = []
-    for linea in leer("data/teclas.txt").splitlines():
+    for linea in leer("pkg/teclas.txt").splitlines():
         if linea.strip() and not linea.startswith("#"):
             campos = linea.split(" | ")
             filas.append((campos[0], campos[1]))
@@ -58,7 +58,7 @@ class Teclas(unittest.TestCase):
                  for l in seccion.splitlines() if l.startswith("|")]
         self.assertEqual(filas[:2], [("Key", "Action"), ("---", "---")])
         self.assertEqual(filas[2:], self.tabla,
-                         "README.md's Keys table differs from data/teclas.txt")
+                         "README.md's Keys table differs from pkg/teclas.txt")
 
     def test_legend_names_only_keys_of_the_table(self):
         # The legend's lines, "KEYS: ACTION", as dibujarTeclas draws them.
@@ -73,7 +73,7 @@ class Teclas(unittest.TestCase):
                 self.assertEqual(nombres - self.nombres, set())
 
     def test_metainfo_names_only_keys_of_the_table(self):
-        raiz = ET.fromstring(leer("data/gravane.metainfo.xml.in"))
+        raiz = ET.fromstring(leer("pkg/linux/gravane.metainfo.xml.in"))
         frases = [" ".join(p.text.split()) for p in raiz.iterfind("description/p")
                   if "key" in p.text]
         self.assertEqual(len(frases), 1, frases)
@@ -94,8 +94,8 @@ class Novedades(unittest.TestCase):
         temp = tempfile.mkdtemp(prefix="gravane-hechos-")
         self.addCleanup(shutil.rmtree, temp, True)
         fuentes, obra = os.path.join(temp, "src"), os.path.join(temp, "build")
-        os.makedirs(os.path.join(fuentes, "data/windows"))
-        for ruta in ("data/teclas.txt", "data/windows/README.txt.in"):
+        os.makedirs(os.path.join(fuentes, "pkg/windows"))
+        for ruta in ("pkg/teclas.txt", "pkg/windows/README.txt.in"):
             shutil.copy(os.path.join(FUENTES, ruta), os.path.join(fuentes, ruta))
         with open(os.path.join(fuentes, "NEWS.md"), "w") as f:
             f.write(novedades)

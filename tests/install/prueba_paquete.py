@@ -160,7 +160,7 @@ class Paquetes(unittest.TestCase):
     def test_documents(self):
         doc = os.path.join(self.raiz, "usr/share/doc/gravane")
         with open(os.path.join(doc, "copyright"), "rb") as a, \
-                open(os.path.join(FUENTES, "data/debian/copyright"), "rb") as b:
+                open(os.path.join(FUENTES, "pkg/debian/copyright"), "rb") as b:
             self.assertEqual(a.read(), b.read())
         for nombre in ("changelog.gz", "changelog.Debian.gz", "../../man/man6/gravane.6.gz"):
             with self.subTest(nombre=nombre):
@@ -195,7 +195,7 @@ class Paquetes(unittest.TestCase):
         self.assertEqual(malas, [], r.stdout + r.stderr)
 
     def test_every_lintian_override_says_why(self):
-        with open(os.path.join(FUENTES, "data/debian/lintian-overrides")) as f:
+        with open(os.path.join(FUENTES, "pkg/debian/lintian-overrides")) as f:
             lineas = [l.rstrip("\n") for l in f if l.strip()]
         for i, linea in enumerate(lineas):
             if not linea.startswith("#"):

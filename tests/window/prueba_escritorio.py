@@ -9,9 +9,9 @@ import unittest
 import ventana as v
 
 RAIZ = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-PNG = os.path.join(RAIZ, "data/icons/gravane-48.png")
+PNG = os.path.join(RAIZ, "pkg/linux/icons/gravane-48.png")
 XPM = os.path.join(RAIZ, "src/shell/icono_ventana.xpm")
-DESKTOP = os.path.join(RAIZ, "data/gravane.desktop")
+DESKTOP = os.path.join(RAIZ, "pkg/linux/gravane.desktop")
 
 
 def png_rgba(ruta):

@@ -119,10 +119,10 @@ class Zip(unittest.TestCase):
         self.assertEqual(version["ProductName"].strip(), "Orvel's Gravane Remake")
         self.assertIn("MIT", version["LegalCopyright"])
         lados = sorted(int(l.split()[1]) for l in r.stdout.splitlines() if l.startswith("icono "))
-        # Every size drawn: the desktop's in data/icons, the small ones only
-        # Windows shows (lists, the title bar) in data/windows/icons.
+        # Every size drawn: the desktop's in pkg/linux/icons, the small ones only
+        # Windows shows (lists, the title bar) in pkg/windows/icons.
         dibujados = sorted(int(re.search(r"gravane-(\d+)\.png$", n).group(1))
-                           for carpeta in ("data/icons", "data/windows/icons")
+                           for carpeta in ("pkg/linux/icons", "pkg/windows/icons")
                            for n in os.listdir(os.path.join(RAIZ, carpeta))
                            if re.search(r"gravane-(\d+)\.png$", n))
         self.assertEqual(lados, dibujados)
@@ -209,7 +209,7 @@ class Zip(unittest.TestCase):
         # The window shows the exe's icon, which Wine scales from the nearest
         # size (the 32-pixel drawing itself, now that the exe holds one).
         dibujos = {int(re.search(r"(\d+)", n).group(1)): os.path.join(RAIZ, carpeta, n)
-                   for carpeta in ("data/icons", "data/windows/icons")
+                   for carpeta in ("pkg/linux/icons", "pkg/windows/icons")
                    for n in os.listdir(os.path.join(RAIZ, carpeta)) if n.startswith("gravane-")}
         lado = min(l for l in dibujos if l >= 32)
         icono = icono_de_ventana(self.display, game.window, 32)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the game's library, Allegro 4.4.3.1 from Debian's source package,
 # as a static library for 64-bit Windows, with the project's patch applied.
-#   tools/windows/biblioteca.sh PREFIX
+#   pkg/windows/biblioteca.sh PREFIX
 # installs it into PREFIX (include/, lib/liballeg.a) and does nothing when PREFIX
 # already holds this very build. The source comes through a private apt
 # configuration kept next to PREFIX; the machine's own is only read, for its mirror.
@@ -15,7 +15,7 @@ suma=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
 # The project's patches to the library, applied in name order:
 #   dinput-sin-emulados.patch   keys and mouse under Wine, which lacks the emulated devices
 #   direcciones-64-bits.patch   pixel addresses that fit a 64-bit pointer
-parches=("$raiz"/tools/windows/*.patch)
+parches=("$raiz"/pkg/windows/*.patch)
 
 # What the cached build was made from: the version, the patch and this script.
 huella=$( (echo "$version"; cat "${parches[@]}" "${BASH_SOURCE[0]}" "$raiz/cmake/mingw-w64.cmake") | sha256sum | cut -d' ' -f1)
