@@ -17,13 +17,15 @@ import datetime
 import json
 import os
 import platform
-import select
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "window"))
+import ventana as arnes  # noqa: E402  the tests' X server and keys
 
 FONDO = (200, 150, 80)          # the game's background colour
 PIXEL_FONDO = (10, 10)          # outside every panel of the game
@@ -34,7 +36,8 @@ TECLAS_JUEGO = ["Left", "Right", "Up", "Left", "Right", "space"]
 
 
 class Entorno:
-    """A private Xvfb, a stand-in xmessage and a folder with the fonts."""
+    """The tests' private X server (tests/window/ventana.py), a stand-in
+    xmessage and a folder with the fonts."""
 
     def __init__(self, binarios, assets):
         self.binarios = binarios
@@ -49,34 +52,11 @@ class Entorno:
         with open(xmessage, "w") as f:
             f.write('#!/bin/sh\necho "$@" >> "%s/mensajes.txt"\n' % self.carpeta)
         os.chmod(xmessage, 0o755)
-        self.xvfb, pantalla = self._iniciar_xvfb()
-        self.env = dict(os.environ, DISPLAY=pantalla,
+        self.pantalla = arnes.Display()
+        self.env = dict(self.pantalla.env,
                         PATH=bin_falso + os.pathsep + os.environ.get("PATH", ""))
-        self.ejecutar("xset", "r", "rate", "250", "30")
         # Keys go to the window under the pointer when there is no window manager.
         self.ejecutar("xdotool", "mousemove", "340", "240")
-
-    def _iniciar_xvfb(self):
-        leer, escribir = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(escribir), "-screen", "0", "1024x768x24",
-             "-noreset", "-br", "-nolisten", "tcp"],
-            pass_fds=(escribir,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(escribir)
-        datos = b""
-        fin = time.monotonic() + 30
-        while not datos.endswith(b"\n") and time.monotonic() < fin:
-            listos, _, _ = select.select([leer], [], [], 1)
-            if listos:
-                trozo = os.read(leer, 64)
-                if not trozo:
-                    break
-                datos += trozo
-        os.close(leer)
-        if not datos.strip():
-            xvfb.kill()
-            sys.exit("Xvfb did not start")
-        return xvfb, ":" + datos.decode().strip()
 
     def ejecutar(self, *orden):
         try:
@@ -85,11 +65,7 @@ class Entorno:
             print("missing: " + orden[0], file=sys.stderr)
 
     def cerrar(self):
-        self.xvfb.terminate()
-        try:
-            self.xvfb.wait(10)
-        except subprocess.TimeoutExpired:
-            self.xvfb.kill()
+        self.pantalla.close()
         shutil.rmtree(self.carpeta, ignore_errors=True)
 
     def lanzar(self, programa, *args):
@@ -110,12 +86,10 @@ class Entorno:
         return self.sondeo("suma", *rect).stdout.strip()
 
     def tecla(self, nombre, segundos=0.05):
-        self.ejecutar("xdotool", "keydown", nombre)
-        time.sleep(segundos)
-        self.ejecutar("xdotool", "keyup", nombre)
+        self.pantalla.key(nombre, segundos * 1000)
 
     def mantener(self, nombre, abajo):
-        self.ejecutar("xdotool", "keydown" if abajo else "keyup", nombre)
+        self.pantalla.key_event(nombre, abajo)
 
 
 def terminar(proceso):
