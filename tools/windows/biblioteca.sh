@@ -15,6 +15,7 @@ suma=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
 # The project's patches to the library, applied in name order:
 #   dinput-sin-emulados.patch   keys and mouse under Wine, which lacks the emulated devices
 #   direcciones-64-bits.patch   pixel addresses that fit a 64-bit pointer
+#   raton-fuera-quieto.patch    no pointer redraw every 10 ms while the pointer is off the window
 #   salida-sin-bloqueo.patch    leaving the window without a deadlock with the window thread
 parches=("$raiz"/tools/windows/*.patch)
 
