@@ -1,6 +1,6 @@
 """The Linux build's real-window tests, run against the Windows exe under Wine.
 
-    ventana_wine.py GRAVANE_EXE FONTS TEST...
+    ventana_wine.py [--gestor] GRAVANE_EXE FONTS TEST...
 
 (TEST: a module, or module.Class, or module.Class.test_name)
 
@@ -11,6 +11,9 @@ things differ in how they are watched: with no window manager a Wine window
 takes the keyboard from a click inside it; and what the game draws straight
 onto the screen (the game-over box) shows there primitive by primitive, so a
 picture is taken as the answer only once two screenshots in a row agree.
+
+--gestor runs them with openbox managing the screen, as on a desktop: the
+focus then goes through it (wine.dar_teclado_con_gestor).
 """
 
 import os
@@ -39,15 +42,20 @@ def esperar_pantalla_quieta(game, condition, timeout=v.DEFAULT_TIMEOUT, what="th
 
 
 def main():
+    gestor = sys.argv[1:2] == ["--gestor"]
+    if gestor:
+        del sys.argv[1]
     if len(sys.argv) < 4:
-        sys.exit("usage: %s GRAVANE_EXE FONTS TEST..." % sys.argv[0])
+        sys.exit("usage: %s [--gestor] GRAVANE_EXE FONTS TEST..." % sys.argv[0])
     exe, fuentes = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     prefix = wine.Prefix()
     carpeta = tempfile.mkdtemp(prefix="gravane-lanzador-")
     try:
         v.GameTestCase.binary = wine.lanzador(carpeta, prefix, "Z:" + exe.replace("/", "\\"))
         v.GameTestCase.fonts = fuentes
-        v.Game.focus = wine.dar_teclado
+        v.Game.focus = wine.dar_teclado_con_gestor if gestor else wine.dar_teclado
+        if gestor:
+            v.GameTestCase.display_options = {"window_manager": True}
         v.Game.wait_screen = esperar_pantalla_quieta
         pruebas = unittest.defaultTestLoader.loadTestsFromNames(sys.argv[3:])
         resultado = unittest.TextTestRunner(verbosity=2).run(pruebas)
