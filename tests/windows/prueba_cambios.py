@@ -66,24 +66,30 @@ class Cambios(v.GameTestCase):
             v.wait_for(lambda: minimizada(game), what="the game minimised")
             self.activar(game, game.window, "the game restored")
             v.wait_for(lambda: not minimizada(game), what="the game shown")
-        game.origin = self.display.origin_of(game.window)
         self.assertEqual(game.geometry(), (v.WIDTH, v.HEIGHT))
 
         # Gravity goes on at its pace: every step changes the board. A game
         # lost meanwhile is followed by a new one, which starts at 600 ms.
+        # The window manager may still be moving the restored window, so its
+        # place is read anew for every screenshot.
         pasos = [0]
-        antes = [game.screenshot().board()]
+        antes = [None]
 
-        def un_paso(s):
+        def un_paso():
+            game.origin = self.display.origin_of(game.window)
+            s = game.screenshot()
             if con_cuadro(s):
                 game.key("Return", 60)
                 return False
-            board = s.board()
-            if board != antes[0]:
+            try:
+                board = s.board()
+            except AssertionError:  # not a frame of the game where the window was
+                return False
+            if antes[0] is not None and board != antes[0]:
                 pasos[0] += 1
-                antes[0] = board
+            antes[0] = board
             return pasos[0] >= FILAS
-        game.wait_screen(un_paso, timeout=LIMITE_FILAS, what="%d gravity steps" % FILAS)
+        v.wait_for(un_paso, LIMITE_FILAS, what="%d gravity steps" % FILAS)
 
         # The keyboard came back with the focus.
         game.key("Escape")
