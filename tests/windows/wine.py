@@ -120,7 +120,8 @@ def dar_teclado_con_gestor(game):
     activated, its client area's place read anew (the frame moved it), and
     then clicked as dar_teclado() does."""
     subprocess.run(["xdotool", "windowactivate", "--sync", str(game.window)],
-                   env=game.display.env, check=True, timeout=20)
+                   env=game.display.env, check=True, stderr=subprocess.DEVNULL, timeout=20)
+    v.wait_for(lambda: "=" in game.xprop("_NET_FRAME_EXTENTS"), what="the frame's extents")
     game.origin = game.display.origin_of(game.window)
     dar_teclado(game)
 
