@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the game's library, Allegro 4.4.3.1 from Debian's source package,
-# as a static library for 64-bit Windows, with the project's patch applied.
+# as a static library for 64-bit Windows, with the project's patches applied.
 #   pkg/windows/biblioteca.sh PREFIX
 # installs it into PREFIX (include/, lib/liballeg.a) and does nothing when PREFIX
 # already holds this very build. The source comes through a private apt
@@ -15,6 +15,8 @@ suma=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
 # The project's patches to the library, applied in name order:
 #   dinput-sin-emulados.patch   keys and mouse under Wine, which lacks the emulated devices
 #   direcciones-64-bits.patch   pixel addresses that fit a 64-bit pointer
+#   raton-fuera-quieto.patch    no pointer redraw every 10 ms while the pointer is off the window
+#   salida-sin-bloqueo.patch    leaving the window without a deadlock with the window thread
 parches=("$raiz"/pkg/windows/*.patch)
 
 # What the cached build was made from: the version, the patch and this script.

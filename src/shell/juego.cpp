@@ -133,9 +133,11 @@ void aplicarAumentoVelocidad() {
     install_int(pasoUnPeriodo, periodo);
 }
 
-// The flags are lowered after their work, so a tick arriving meanwhile is absorbed.
+// The flags are lowered after their work, so a tick arriving meanwhile is
+// absorbed. No frame while the window is minimised: the first pass after it
+// is restored draws the whole frame again.
 void pasadaDelJuego() {
-    if (actualizado) {
+    if (actualizado && !ventanaMinimizada()) {
         actualizado = false;
         dibujar();
     }

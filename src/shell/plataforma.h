@@ -19,3 +19,7 @@ void fijarUmbralDeMapeo();
 // Gives the window what the desktop shows of it besides its title, before
 // the graphics mode creates it.
 void prepararVentanaDelSistema();
+
+// Whether the game's window is minimised, where a frame drawn would not be
+// seen (the game plays on behind it).
+bool ventanaMinimizada();

@@ -78,3 +78,9 @@ void prepararVentanaDelSistema() {
     _xwin_window_defaultor();
     XUNLOCK();
 }
+
+// A frame costs an X11 desktop little whether it is seen or not; the window
+// is drawn as always.
+bool ventanaMinimizada() {
+    return false;
+}

@@ -3,7 +3,8 @@
 #define NOMINMAX
 #include "shell/plataforma.h"
 
-#include <windows.h>
+#include <allegro.h>
+#include <winalleg.h>
 
 namespace {
 
@@ -57,3 +58,10 @@ void fijarUmbralDeMapeo() {}
 // The window's icon comes from the exe's resource "allegro_icon", which the
 // library picks up when it creates the window.
 void prepararVentanaDelSistema() {}
+
+// Under Wine every frame goes through its Direct3D layer, whose worker thread
+// spins while frames keep coming and nothing is shown: a minimised game drew
+// for nobody at a whole core's cost.
+bool ventanaMinimizada() {
+    return IsIconic(win_get_window()) != 0;
+}

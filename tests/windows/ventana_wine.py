@@ -1,6 +1,6 @@
 """The Linux build's real-window tests, run against the Windows exe under Wine.
 
-    ventana_wine.py GRAVANE_EXE FONTS TEST...
+    ventana_wine.py [--gestor] GRAVANE_EXE FONTS TEST...
 
 (TEST: a module, or module.Class, or module.Class.test_name)
 
@@ -12,6 +12,9 @@ takes the keyboard from a click inside it. What the game draws straight onto
 the screen (the game-over box) shows there primitive by primitive under Wine;
 the tests wait for such a picture to be complete by what it holds, so they
 need nothing else here.
+
+--gestor runs them with openbox managing the screen, as on a desktop: the
+focus then goes through it (wine.dar_teclado_con_gestor).
 """
 
 import os
@@ -26,15 +29,20 @@ import ventana as v  # on the path through wine
 
 
 def main():
+    gestor = sys.argv[1:2] == ["--gestor"]
+    if gestor:
+        del sys.argv[1]
     if len(sys.argv) < 4:
-        sys.exit("usage: %s GRAVANE_EXE FONTS TEST..." % sys.argv[0])
+        sys.exit("usage: %s [--gestor] GRAVANE_EXE FONTS TEST..." % sys.argv[0])
     exe, fuentes = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     prefix = wine.Prefix()
     carpeta = tempfile.mkdtemp(prefix="gravane-lanzador-")
     try:
         v.GameTestCase.binary = wine.lanzador(carpeta, prefix, "Z:" + exe.replace("/", "\\"))
         v.GameTestCase.fonts = fuentes
-        v.Game.focus = wine.dar_teclado
+        v.Game.focus = wine.dar_teclado_con_gestor if gestor else wine.dar_teclado
+        if gestor:
+            v.GameTestCase.display_options = {"window_manager": True}
         pruebas = unittest.defaultTestLoader.loadTestsFromNames(sys.argv[3:])
         resultado = unittest.TextTestRunner(verbosity=2).run(pruebas)
     finally:

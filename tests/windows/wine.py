@@ -10,6 +10,8 @@ cajas()     the message boxes open on Wine's desktop: title, texts and the
 clic()      a mouse press and release 100 ms apart, as a player's click: with
             no window manager this is what gives a Wine window the keyboard,
             and what a Wine message box's button answers to.
+dar_teclado_con_gestor()
+            the same under a window manager, which activates the window first.
 """
 
 import os
@@ -111,6 +113,17 @@ def dar_teclado(game):
     corner, away from everything the tests look at."""
     ox, oy = game.origin
     clic(game.display, ox + v.WIDTH - 4, oy + v.HEIGHT - 4)
+
+
+def dar_teclado_con_gestor(game):
+    """Under a window manager the focus goes through it: the window is
+    activated, its client area's place read anew (the frame moved it), and
+    then clicked as dar_teclado() does."""
+    subprocess.run(["xdotool", "windowactivate", "--sync", str(game.window)],
+                   env=game.display.env, check=True, stderr=subprocess.DEVNULL, timeout=20)
+    v.wait_for(lambda: "=" in game.xprop("_NET_FRAME_EXTENTS"), what="the frame's extents")
+    game.origin = game.display.origin_of(game.window)
+    dar_teclado(game)
 
 
 def cajas(prefix, sonda):

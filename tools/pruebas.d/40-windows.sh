@@ -3,7 +3,8 @@
 # on private X servers, each group in a fresh Wine prefix: the unpacked zip
 # (contents, version information, icon, window and picture against the Linux
 # build's, missing fonts), the Linux window tests against the exe (keys, pause,
-# game over, Esc, close button), the installer, and damaged fonts.
+# game over, Esc, close button), without and with a window manager, switching
+# away and minimising, the installer, and damaged fonts.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -36,6 +37,9 @@ pruebas=$raiz/tests/windows
 paso "the zip" python3 "$pruebas/prueba_zip.py" "$obra" "$raiz/build/gravane" "$obra/pruebas/sonda.exe"
 paso "the window tests under Wine" python3 "$pruebas/ventana_wine.py" "$obra/gravane.exe" "$raiz/assets" \
     prueba_arranque prueba_mandos prueba_pausa_fin prueba_caida
+# Under openbox, as on a desktop: every way out, and switching away and back.
+paso "the window tests under Wine with a window manager" python3 "$pruebas/ventana_wine.py" --gestor \
+    "$obra/gravane.exe" "$raiz/assets" prueba_arranque prueba_pausa_fin prueba_cambios
 paso "the installer" python3 "$pruebas/prueba_instalador.py" "$obra"
 # Signed with a throwaway certificate, in a build folder of its own.
 paso "signing" bash "$pruebas/prueba_firma.sh" "$obra"

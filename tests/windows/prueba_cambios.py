@@ -1,0 +1,110 @@
+"""Switching away from the game and back, and minimising and restoring it,
+under a window manager (run through ventana_wine.py --gestor).
+
+The library's timer used to redraw a hidden pointer every 10 ms once the
+game lost the foreground, fighting the frames for the screen: after a few
+switches the pieces fell far slower than their period and stayed slow.
+"""
+
+import subprocess
+import time
+
+import ventana as v
+
+RONDAS = 10
+FILAS = 4         # gravity steps timed before the rounds and after them
+
+
+def xdotool(game, *args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], env=game.display.env, check=True,
+                   stderr=subprocess.DEVNULL, timeout=20)
+
+
+def activa(game):
+    """The window the window manager calls active, or None."""
+    r = subprocess.run(["xdotool", "getactivewindow"], env=game.display.env,
+                       capture_output=True, text=True, timeout=20)
+    return int(r.stdout) if r.returncode == 0 and r.stdout.strip() else None
+
+
+def minimizada(game):
+    return "Iconic" in game.xprop("WM_STATE")
+
+
+class Cambios(v.GameTestCase):
+    display_options = {"window_manager": True}
+
+    def otra_ventana(self):
+        """A plain window beside the game's for the window manager to switch to."""
+        dpy = self.display._dpy
+        ventana = v._x11.XCreateSimpleWindow(dpy, self.display.root, 0, 0, 200, 150, 0, 0,
+                                             0xFFFFFF)
+        v._x11.XMapWindow(dpy, ventana)
+        v._x11.XSync(dpy, 0)
+
+        def quitar():
+            v._x11.XDestroyWindow(dpy, ventana)
+            v._x11.XSync(dpy, 0)
+        self.addCleanup(quitar)
+        return ventana
+
+    def activar(self, game, ventana, what):
+        xdotool(game, "windowactivate", "--sync", ventana)
+        v.wait_for(lambda: activa(game) == ventana, what=what)
+
+    def pasos(self, game, n):
+        """Seconds the board takes to change n times with no key pressed, as
+        gravity moves the piece. A game lost meanwhile is followed by a new
+        one, which starts at 600 ms. The window manager may still be moving a
+        restored window, so its place is read anew for every screenshot."""
+        cuenta = [0]
+        antes = [None]
+
+        def un_paso():
+            game.origin = self.display.origin_of(game.window)
+            s = game.screenshot()
+            if v.is_game_over_box(s):
+                game.key("Return", 60)
+                antes[0] = None
+                return False
+            try:
+                board = s.board()
+            except AssertionError:  # not a frame of the game where the window was
+                return False
+            if antes[0] is not None and board != antes[0]:
+                cuenta[0] += 1
+            antes[0] = board
+            return cuenta[0] >= n
+        inicio = time.monotonic()
+        v.wait_for(un_paso, what="%d gravity steps" % n)
+        return time.monotonic() - inicio
+
+    def test_play_keeps_its_pace_after_switching_away_and_minimising(self):
+        game = self.start_game()
+        otra = self.otra_ventana()
+        # The pace before the rounds, on this machine as loaded as it is now.
+        antes = self.pasos(game, FILAS)
+        for _ in range(RONDAS):
+            self.activar(game, otra, "the other window active")
+            self.activar(game, game.window, "the game active again")
+            xdotool(game, "windowminimize", "--sync", game.window)
+            v.wait_for(lambda: minimizada(game), what="the game minimised")
+            self.activar(game, game.window, "the game restored")
+            v.wait_for(lambda: not minimizada(game), what="the game shown")
+        self.assertEqual(game.geometry(), (v.WIDTH, v.HEIGHT))
+
+        # Gravity goes on at its pace: compared with the same game before the
+        # rounds, not with a clock, so a slow machine slows both alike. The
+        # crawl this guards against made each row take 2 to 8 s instead of 0.6.
+        despues = self.pasos(game, FILAS)
+        self.assertLess(despues, 3 * antes + 2.0,
+                        "%d steps took %.1f s after the rounds, %.1f s before"
+                        % (FILAS, despues, antes))
+
+        # The keyboard came back with the focus.
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    v.main()
