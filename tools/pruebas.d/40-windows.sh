@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest-label: wine
 # The Windows build under Wine: builds build-windows/ (tools/run.sh windows), then
 # on private X servers, each group in a fresh Wine prefix: the unpacked zip
 # (contents, version information, icon, window and picture against the Linux
