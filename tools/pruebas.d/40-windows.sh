@@ -18,8 +18,7 @@ if [ ! -x "$raiz/build/gravane" ]; then
     cmake -S "$raiz" -B "$raiz/build" >/dev/null
     cmake --build "$raiz/build" -j"$(nproc)" --target gravane
 fi
-mkdir -p "$obra/pruebas"
-x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -o "$obra/pruebas/sonda.exe" "$raiz/tests/windows/sonda.c" -lversion
+cmake --build "$obra" --target sonda
 
 estado=0
 paso() {
