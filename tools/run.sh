@@ -169,37 +169,23 @@ test)
     instalar "${lista[@]}"
     compilar -DGRAVANE_TESTS=ON
     cd "$raiz/build"
-    # ctest's own count, then one each for the longer runs after it; the last
-    # line sums them up.
+    # One ctest run for everything: the short tests side by side, the long
+    # stages (tools/pruebas.d/, tests/etapas/) each alone. Its count, with the
+    # stages that do not apply here (exit 77) told apart as skipped, is the
+    # last line.
+    rm -f "$raiz"/build/etapas/*.log
     estado=0
-    t0=$SECONDS
     ctest --output-on-failure -j"$(nproc)" --timeout 900 | tee "$raiz/build/ctest.log" || estado=1
-    echo "== ctest: $((SECONDS - t0)) s"
-    pasaron=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$raiz/build/ctest.log" | awk '{print $1 - $2}')
-    fallaron=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of.*/\1/p' "$raiz/build/ctest.log")
-    pasaron=${pasaron:-0}
-    fallaron=${fallaron:-1}
-    # A run that does not apply on this machine says why and exits 77; it is
-    # counted as skipped, neither passed nor failed.
-    omitidas=0
-    for extra in "$raiz"/tools/pruebas.d/*.sh; do
-        [ -e "$extra" ] || continue
-        echo "== $(basename "$extra")"
-        resultado=0
-        t0=$SECONDS
-        bash "$extra" || resultado=$?
-        if [ "$resultado" -eq 0 ]; then
-            echo "== $(basename "$extra"): passed in $((SECONDS - t0)) s"
-            pasaron=$((pasaron + 1))
-        elif [ "$resultado" -eq 77 ]; then
-            echo "== $(basename "$extra"): skipped"
-            omitidas=$((omitidas + 1))
-        else
-            echo "== $(basename "$extra"): FAILED after $((SECONDS - t0)) s"
-            fallaron=$((fallaron + 1))
-            estado=1
-        fi
+    # Each stage's own closing line; its whole output is in build/etapas/.
+    for registro in "$raiz"/build/etapas/*.log; do
+        [ -e "$registro" ] || continue
+        echo "== $(basename "$registro" .log): $(tail -n 1 "$registro")"
     done
+    total=$(sed -n 's/.*tests passed, [0-9]* tests failed out of \([0-9]*\).*/\1/p' "$raiz/build/ctest.log" | tail -n 1)
+    fallaron=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of.*/\1/p' "$raiz/build/ctest.log" | tail -n 1)
+    omitidas=$(grep -c '(Skipped)$' "$raiz/build/ctest.log" || true)
+    fallaron=${fallaron:-1}
+    pasaron=$((${total:-0} - fallaron - omitidas))
     if [ "$omitidas" -gt 0 ]; then
         echo "Summary: $pasaron passed, $fallaron failed, $omitidas skipped"
     else

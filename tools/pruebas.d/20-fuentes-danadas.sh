@@ -11,10 +11,9 @@ segundos=${FUZZ_SEGUNDOS:-90}
 inicio=$SECONDS
 mkdir -p "$carpeta/semillas" "$carpeta/corpus" "$carpeta/hallazgos"
 
-clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -Wall -Wextra -I"$raiz/src" "$raiz/tests/reliability/fuzz_fuentes.cpp" \
-    "$raiz/src/presentation/fuentes.cpp" "$raiz/src/shell/plataforma_posix.cpp" $(pkg-config --cflags --libs allegro x11) \
-    -o "$carpeta/fuzz_fuentes"
+cmake -S "$raiz" -B "$carpeta" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+    -DGRAVANE_TESTS=ON -DGRAVANE_FUZZ=ON >/dev/null
+cmake --build "$carpeta" -j"$(nproc)" --target fuzz_fuentes >/dev/null
 
 cp "$raiz"/assets/fuente.pcx "$raiz"/assets/fuente2.pcx "$carpeta/semillas/"
 python3 "$raiz/tests/reliability/fuentes_danadas.py" semillas "$raiz/assets" "$carpeta/semillas"

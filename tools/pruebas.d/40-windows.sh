@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest-label: wine
 # The Windows build under Wine: builds build-windows/ (tools/run.sh windows), then
 # on private X servers, each group in a fresh Wine prefix: the unpacked zip
 # (contents, version information, icon, window and picture against the Linux
@@ -18,8 +19,7 @@ if [ ! -x "$raiz/build/gravane" ]; then
     cmake -S "$raiz" -B "$raiz/build" >/dev/null
     cmake --build "$raiz/build" -j"$(nproc)" --target gravane
 fi
-mkdir -p "$obra/pruebas"
-x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -o "$obra/pruebas/sonda.exe" "$raiz/tests/windows/sonda.c" -lversion
+cmake --build "$obra" --target sonda
 
 estado=0
 paso() {

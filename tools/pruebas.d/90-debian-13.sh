@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest-label: fresh
 # Under CI: the whole test command again, on a Debian 13 bootstrapped from nothing
 # (tools/debian_nueva.sh 13), so that every landing also passes where nothing was installed
 # by hand. It needs root and takes a quarter of an hour, so elsewhere it is skipped; by hand:
