@@ -139,11 +139,11 @@ if(GRAVANE_MAKENSIS)
   add_dependencies(instalador zip)
 endif()
 
-# ---- The Windows tests' probe (tests/windows/sonda.c), which looks at the exe's
+# ---- The Windows tests' probe (tests/wine/sonda.c), which looks at the exe's
 # resources and at the message boxes from inside Wine; not part of what ships,
 # so built only on request: target "sonda", into pruebas/sonda.exe ----
 enable_language(C)
-add_executable(sonda EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/windows/sonda.c)
+add_executable(sonda EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/wine/sonda.c)
 target_compile_options(sonda PRIVATE -O2 -Wall -Wextra)
 target_link_libraries(sonda PRIVATE version)
 set_target_properties(sonda PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/pruebas)

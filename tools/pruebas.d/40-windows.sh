@@ -33,7 +33,7 @@ paso() {
         estado=1
     fi
 }
-pruebas=$raiz/tests/windows
+pruebas=$raiz/tests/wine
 paso "the zip" python3 "$pruebas/prueba_zip.py" "$obra" "$raiz/build/gravane" "$obra/pruebas/sonda.exe"
 paso "the window tests under Wine" python3 "$pruebas/ventana_wine.py" "$obra/gravane.exe" "$raiz/assets" \
     prueba_arranque prueba_mandos prueba_pausa_fin prueba_caida
