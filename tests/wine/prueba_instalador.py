@@ -75,9 +75,26 @@ def arbol(raiz):
     return todo
 
 
+# Wine's plug-and-play set-up: the device tree and the driver store, which
+# Wine fills in (display adapters, monitors, input and HID devices) whenever
+# it meets a device, in the background of whatever program runs. No installer
+# of a game writes there; left in, the pictures would differ by when Wine
+# happened to finish.
+DISPOSITIVOS_REGISTRO = ("System\\\\CurrentControlSet\\\\Enum",
+                         "System\\\\CurrentControlSet\\\\Control\\\\Class",
+                         "System\\\\CurrentControlSet\\\\Control\\\\DeviceClasses",
+                         "System\\\\CurrentControlSet\\\\Control\\\\Video")
+DISPOSITIVOS_ARCHIVOS = ("windows/system32/driverstore/", "windows/inf/")
+
+
+def de_dispositivos(clave):
+    return any(clave == d or clave.startswith(d + "\\\\") for d in DISPOSITIVOS_REGISTRO)
+
+
 def registro(prefix):
     """{(file, key): frozenset of value names} of the prefix's registry, read
-    from its files, which wineserver writes when it ends."""
+    from its files, which wineserver writes when it ends; Wine's device tree
+    left out."""
     claves = {}
     for archivo in ("system.reg", "user.reg", "userdef.reg"):
         actual = None
@@ -91,13 +108,16 @@ def registro(prefix):
                 m = re.match(r'^("(?:[^"\\]|\\.)*"|@)=', linea)
                 if m and actual is not None:
                     claves[actual].add(m.group(1))
-    return {k: frozenset(nombres) for k, nombres in claves.items()}
+    return {k: frozenset(nombres) for k, nombres in claves.items() if not de_dispositivos(k[1])}
 
 
 def foto(prefix):
-    """(files and folders of drive_c, registry) once every Wine process has ended."""
+    """(files and folders of drive_c, registry) once every Wine process has
+    ended; Wine's driver store left out."""
     prefix.run(["wineserver", "-w"])
-    return arbol(prefix.drive_c), registro(prefix)
+    archivos = {n for n in arbol(prefix.drive_c)
+                if not any((n + "/").lower().startswith(d) for d in DISPOSITIVOS_ARCHIVOS)}
+    return archivos, registro(prefix)
 
 
 def reiniciada(prefix):
