@@ -170,7 +170,7 @@ test)
     compilar -DGRAVANE_TESTS=ON
     cd "$raiz/build"
     # One ctest run for everything: the short tests side by side, the long
-    # stages (tools/pruebas.d/, tests/etapas/) each alone. Its count, with the
+    # stages (tests/etapas/) each alone. Its count, with the
     # stages that do not apply here (exit 77) told apart as skipped, is the
     # last line.
     rm -f "$raiz"/build/etapas/*.log

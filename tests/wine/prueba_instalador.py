@@ -7,7 +7,7 @@ does, the game started from the finish page and the desktop shortcut it offers.
 
     prueba_instalador.py BUILD_WINDOWS [unittest options]
 
-BUILD_WINDOWS/pruebas/sonda.exe (built by tools/pruebas.d/40-windows.sh) reads
+BUILD_WINDOWS/pruebas/sonda.exe (built by tests/etapas/40-windows.sh) reads
 the installer's version information and its pages. With GRAVANE_CAPTURAS=FOLDER
 the pages are saved there as PNG screenshots.
 """

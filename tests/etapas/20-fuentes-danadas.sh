@@ -2,7 +2,7 @@
 # Bad font files. First the libFuzzer target of the font check (cargarFuenteSegura), built
 # with clang, ASan and UBSan in build-fuzz and seeded with the committed fonts and damaged
 # variants of them; then a corpus of damaged files through the real game under Xvfb.
-#   FUZZ_SEGUNDOS=3600 tools/pruebas.d/20-fuentes-danadas.sh    a longer fuzzing run
+#   FUZZ_SEGUNDOS=3600 tests/etapas/20-fuentes-danadas.sh    a longer fuzzing run
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)

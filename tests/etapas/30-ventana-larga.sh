@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Real-window soak of the built game under Xvfb with random key presses, and a shorter run
 # under valgrind memcheck, side by side on two private X servers.
-#   SOAK_SEGUNDOS=1800 VALGRIND_SEGUNDOS=600 tools/pruebas.d/30-ventana-larga.sh   long runs
+#   SOAK_SEGUNDOS=1800 VALGRIND_SEGUNDOS=600 tests/etapas/30-ventana-larga.sh   long runs
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
