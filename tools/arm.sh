@@ -115,7 +115,8 @@ else
 fi
 
 # The ARM game as the window tests' binary: qemu with the system as sysroot.
-juego=$carpeta/gravane-$arq
+# Beside the build's version.txt, where the tests read the window's title from.
+juego=$obra/gravane-qemu
 printf '#!/bin/sh\nexec %s -L %s %s "$@"\n' "$sistema/usr/bin/$qemu" "$sistema" "$obra/gravane" >"$juego"
 chmod 755 "$juego"
 for prueba in "$raiz"/tests/window/prueba_*.py; do

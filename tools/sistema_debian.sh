@@ -158,9 +158,10 @@ sistema_clonar() {
     echo "$quien: using $(git -C "$sistema/root/gravane" log --oneline -1)"
 }
 
-# A clean environment: no display, no CI (the run inside must not start another one).
+# A clean environment: no display, no CI; GRAVANE_DEBIAN_NUEVA tells the stages
+# that run on the host only (the ARM one) where they are.
 sistema_ejecutar() {
-    esperar chroot "$sistema" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+    esperar chroot "$sistema" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb GRAVANE_DEBIAN_NUEVA=1 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         bash -c "cd /root/gravane && $1" </dev/null
 }
