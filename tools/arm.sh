@@ -128,7 +128,7 @@ if [ ! -x "$raiz/build/gravane" ]; then
     cmake -S "$raiz" -B "$raiz/build" >/dev/null
     cmake --build "$raiz/build" -j6 --target gravane >/dev/null
 fi
-paso "first frame against the native build's" python3 "$raiz/tests/arm/prueba_primer_cuadro.py" \
+paso "first frame against the native build's" env GRAVANE_CUADRO_PNG="$salida/primer-cuadro.png" python3 "$raiz/tests/arm/prueba_primer_cuadro.py" \
     "$juego" "$raiz/build/gravane" "$raiz/assets"
 
 # The Debian package, cross-built from the source package as the native one is
@@ -156,6 +156,26 @@ else
         fallaron=$((fallaron + 1))
         estado=1
     fi
+fi
+
+# With GRAVANE_ARM_MEDIR=1, bench/medir.py's figures under qemu: the ARM game
+# and the ARM floors, each started through qemu, with this machine's screen
+# reader. They say what qemu costs here, not what a Raspberry Pi does.
+if [ -n "${GRAVANE_ARM_MEDIR:-}" ]; then
+    banco=$obra/medir
+    mkdir -p "$banco"
+    for programa in piso_juego piso_espera costes_cuadro sin_asignaciones; do
+        printf '#!/bin/sh\nexec %s -L %s %s "$@"\n' "$sistema/usr/bin/$qemu" "$sistema" \
+            "$obra/bench/$programa" >"$banco/$programa"
+        chmod 755 "$banco/$programa"
+    done
+    cmake -S "$raiz" -B "$raiz/build-bench" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$raiz/build-bench" -j6 --target sondeo >/dev/null
+    cp "$raiz/build-bench/bench/sondeo" "$banco/"
+    python3 "$raiz/bench/medir.py" --binarios "$banco" --juego "$juego" --assets "$raiz/assets" \
+        --segundos "${GRAVANE_ARM_SEGUNDOS:-10}" --espera 5 --repeticiones 3 --arranques 5 \
+        >"$salida/medidas.txt" 2>&1 || echo "arm $arq: measuring failed (see $salida/medidas.txt)"
+    sed -n '/^Measured/,$p' "$salida/medidas.txt"
 fi
 
 echo "arm $arq: $((SECONDS - inicio)) s in all"

@@ -6,7 +6,8 @@ ARM_GAME is a script that starts the cross-built game under qemu-user (see
 tools/pruebas.d/60-arm.sh). Outside what changes from frame to frame (the
 playfield, the score and the next piece, which follow the random draw) both
 pictures must be the same pixel for pixel, and the window the same title and
-size.
+size. With GRAVANE_CUADRO_PNG set, the ARM game's unchanging picture is
+saved there, to be looked at.
 """
 
 import os
@@ -58,8 +59,8 @@ class PrimerCuadro(unittest.TestCase):
             # The first frames may still be reaching the screen: the picture is
             # waited for, and if it never comes, the last one is kept and reported.
             try:
-                game.wait_screen(lambda s: v.is_game_frame(s) and not distintos(s),
-                                 what="the native build's unchanging picture")
+                cuadro = game.wait_screen(lambda s: v.is_game_frame(s) and not distintos(s),
+                                          what="the native build's unchanging picture")
             except v.TimeoutExpired:
                 if not ultima:
                     raise
@@ -68,6 +69,8 @@ class PrimerCuadro(unittest.TestCase):
                 ultima[0].save_png(ruta)
                 self.fail("%d pixels differ (picture in %s): %s"
                           % (len(diferencia), ruta, diferencia[:10]))
+            if os.environ.get("GRAVANE_CUADRO_PNG"):
+                cuadro.save_png(os.environ["GRAVANE_CUADRO_PNG"])
             game.close_button()
             self.assertEqual(game.wait_exit(), 0)
 
