@@ -67,6 +67,7 @@ estado=0
 pasaron=0
 fallaron=0
 omitidas=0
+saltadas=()
 paso() {
     local t0=$SECONDS que=$1
     shift
@@ -111,6 +112,7 @@ else
     echo "== arm $arq: no private binfmt_misc here (a user namespace of Linux 6.7 or later):" \
         "the ${muertes:-?} death tests are skipped"
     omitidas=$((omitidas + ${muertes:-1}))
+    saltadas+=("${muertes:-?} death tests (no private binfmt_misc)")
     paso "unit tests but the death tests" sistema_ejecutar "$unitarias -E DeathTest"
 fi
 
@@ -136,6 +138,7 @@ paso "first frame against the native build's" env GRAVANE_CUADRO_PNG="$salida/pr
 if [ ! -f "$sistema/root/gravane/pkg/debian/control" ]; then
     echo "== arm $arq: Debian package: skipped, pkg/debian has no control file (no source package yet)"
     omitidas=$((omitidas + 1))
+    saltadas+=("the Debian package (pkg/debian has no control file)")
 else
     t0=$SECONDS
     fuentes=$(bash "$raiz/tools/run.sh" source "$sistema/root/paquete")
@@ -179,8 +182,11 @@ if [ -n "${GRAVANE_ARM_MEDIR:-}" ]; then
 fi
 
 echo "arm $arq: $((SECONDS - inicio)) s in all"
+# A run where something could not be done here but nothing failed exits 77, as
+# the test command's stages do, so that it counts as skipped, not as passed.
 if [ "$omitidas" -gt 0 ]; then
-    echo "Summary: $pasaron passed, $fallaron failed, $omitidas skipped"
+    echo "Summary: $pasaron passed, $fallaron failed, $omitidas skipped: $(printf '%s; ' "${saltadas[@]}")"
+    [ "$estado" -ne 0 ] || estado=77
 else
     echo "Summary: $pasaron passed, $fallaron failed"
 fi

@@ -17,8 +17,26 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "arm: skipped: bootstrapping the ARM systems needs root"
     exit 77
 fi
+# Both at once: much of each is the mirror's and the disk's time, not the
+# processor's. Each one's output is shown whole when both have ended.
+declare -A hijos
+for arq in arm64 armhf; do
+    mkdir -p "$raiz/build-$arq"
+    bash "$raiz/tools/run.sh" arm "$arq" >"$raiz/build-$arq/arm.log" 2>&1 </dev/null &
+    hijos[$arq]=$!
+done
+# Failed if either failed; else skipped (77) if either could not do everything
+# here (its Summary line says what); else passed.
 estado=0
 for arq in arm64 armhf; do
-    bash "$raiz/tools/run.sh" arm "$arq" || estado=1
+    resultado=0
+    wait "${hijos[$arq]}" || resultado=$?
+    echo "== arm $arq: tools/run.sh arm $arq ended with status $resultado"
+    cat "$raiz/build-$arq/arm.log"
+    case "$resultado" in
+    0) ;;
+    77) [ "$estado" -ne 0 ] || estado=77 ;;
+    *) estado=1 ;;
+    esac
 done
 exit "$estado"
