@@ -42,8 +42,13 @@ sistema_clonar
 paquetes=$(grep -v -e '^#' -e '^[[:space:]]*$' "$raiz/pkg/paquetes/arm.txt" |
     sed -e "s/ARCH/$arq/" -e "s/TRIPLETE/$triplete/" | tr '\n' ' ')
 t0=$SECONDS
+# qemu unpacked, not installed: no maintainer script of it runs, so nothing
+# registers it with this machine's kernel.
 sistema_ejecutar "dpkg --add-architecture $arq && apt-get -qq update &&
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $paquetes" \
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $paquetes &&
+    cd /var/cache/apt/archives && apt-get download -qq qemu-user-static &&
+    dpkg-deb -x qemu-user-static_*.deb /opt/qemu && rm qemu-user-static_*.deb &&
+    ln -s /opt/qemu/usr/bin/$qemu /usr/local/bin/$qemu" \
     >"$salida/instalar.log" 2>&1 || {
     tail -n 30 "$salida/instalar.log" >&2
     echo "arm: installing the cross toolchain failed" >&2
@@ -87,8 +92,8 @@ paso() {
 # machine's path; C: credentials of the program) the death tests' re-exec
 # runs too; the user namespace that owns it is dropped with the run.
 unitarias="cd /root/gravane/build-$arq && ctest -L unit --output-on-failure -j$(($(nproc) < 6 ? $(nproc) : 6)) --timeout 300"
-registro=$(awk -F: -v q="$sistema/usr/bin/$qemu" '{ $7 = q; $8 = "FC"; print }' OFS=: \
-    "$sistema/usr/lib/binfmt.d/$binfmt.conf" 2>/dev/null) || registro=
+registro=$(awk -F: -v q="$sistema/opt/qemu/usr/bin/$qemu" '{ $7 = q; $8 = "FC"; print }' OFS=: \
+    "$sistema/opt/qemu/usr/lib/binfmt.d/$binfmt.conf" 2>/dev/null) || registro=
 binfmt_privado() {
     [ -n "$registro" ] || return 1
     mkdir -p "$carpeta/binfmt"
@@ -119,7 +124,7 @@ fi
 # The ARM game as the window tests' binary: qemu with the system as sysroot.
 # Beside the build's version.txt, where the tests read the window's title from.
 juego=$obra/gravane-qemu
-printf '#!/bin/sh\nexec %s -L %s %s "$@"\n' "$sistema/usr/bin/$qemu" "$sistema" "$obra/gravane" >"$juego"
+printf '#!/bin/sh\nexec %s -L %s %s "$@"\n' "$sistema/opt/qemu/usr/bin/$qemu" "$sistema" "$obra/gravane" >"$juego"
 chmod 755 "$juego"
 for prueba in "$raiz"/tests/window/prueba_*.py; do
     nombre=$(basename "$prueba" .py)
@@ -168,7 +173,7 @@ if [ -n "${GRAVANE_ARM_MEDIR:-}" ]; then
     banco=$obra/medir
     mkdir -p "$banco"
     for programa in piso_juego piso_espera costes_cuadro sin_asignaciones; do
-        printf '#!/bin/sh\nexec %s -L %s %s "$@"\n' "$sistema/usr/bin/$qemu" "$sistema" \
+        printf '#!/bin/sh\nexec %s -L %s %s "$@"\n' "$sistema/opt/qemu/usr/bin/$qemu" "$sistema" \
             "$obra/bench/$programa" >"$banco/$programa"
         chmod 755 "$banco/$programa"
     done
