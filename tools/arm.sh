@@ -172,7 +172,8 @@ fi
 if [ -n "${GRAVANE_ARM_MEDIR:-}" ]; then
     banco=$obra/medir
     mkdir -p "$banco"
-    for programa in piso_juego piso_espera costes_cuadro sin_asignaciones; do
+    # The frame micro-benchmarks (costes_cuadro) are left out: they stop under qemu.
+    for programa in piso_juego piso_espera sin_asignaciones; do
         printf '#!/bin/sh\nexec %s -L %s %s "$@"\n' "$sistema/opt/qemu/usr/bin/$qemu" "$sistema" \
             "$obra/bench/$programa" >"$banco/$programa"
         chmod 755 "$banco/$programa"
