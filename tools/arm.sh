@@ -191,7 +191,8 @@ echo "arm $arq: $((SECONDS - inicio)) s in all"
 # A run where something could not be done here but nothing failed exits 77, as
 # the test command's stages do, so that it counts as skipped, not as passed.
 if [ "$omitidas" -gt 0 ]; then
-    echo "Summary: $pasaron passed, $fallaron failed, $omitidas skipped: $(printf '%s; ' "${saltadas[@]}")"
+    que=$(printf '%s; ' "${saltadas[@]}")
+    echo "Summary: $pasaron passed, $fallaron failed, $omitidas skipped: ${que%; }"
     [ "$estado" -ne 0 ] || estado=77
 else
     echo "Summary: $pasaron passed, $fallaron failed"
