@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # raiz and quien are the caller's
 # Sourced by the scripts that run something on a freshly bootstrapped Debian
 # (tools/debian_nueva.sh, tools/arm.sh): a minimal Debian in a temporary folder
 # under /var/tmp, with /proc, /sys and /dev mounted in it, a clone of HEAD, and
