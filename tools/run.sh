@@ -10,6 +10,9 @@
 #                       and GRAVANE_CLAVE when both are set (see the README)
 #   tools/run.sh source [FOLDER]
 #                       the source tarball of HEAD, into FOLDER (dist/)
+#   tools/run.sh arm arm64|armhf [FOLDER]
+#                       cross-build for ARM on a fresh Debian 12, test it under
+#                       qemu-user and package it, into FOLDER (build-ARCH/); root
 #   tools/run.sh release   the tarball, the packages, the Windows zip and installer
 #                       and their SHA256SUMS, in dist/
 set -euo pipefail
@@ -217,6 +220,12 @@ windows)
 source)
     fuentes "${2:-$raiz/dist}"
     ;;
+arm)
+    # The host's part: debootstrap, and the X server and tools of the window tests.
+    mapfile -t lista < <(paquetes_de juego.txt; paquetes_de pruebas.txt)
+    instalar "${lista[@]}"
+    exec bash "$raiz/tools/arm.sh" "${2:-}" ${3:+"$3"}
+    ;;
 release)
     # A release is one commit: changes to tracked files would be in the packages
     # but not in the tarball, so they stop it; untracked files are only named.
@@ -250,7 +259,7 @@ release)
     (cd "$raiz/dist" && ls -l)
     ;;
 *)
-    echo "usage: tools/run.sh play|test|package [FOLDER]|windows [FOLDER]|source [FOLDER]|release" >&2
+    echo "usage: tools/run.sh play|test|package [FOLDER]|windows [FOLDER]|arm arm64|armhf [FOLDER]|source [FOLDER]|release" >&2
     exit 2
     ;;
 esac

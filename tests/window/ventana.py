@@ -906,6 +906,15 @@ def only_kind(board):
     return kinds.pop()
 
 
+# What changes from frame to frame: the playfield, the score's digits and the
+# next piece. Everything else is the unchanging picture, the same from any build.
+CAMBIANTE = [(240, 40, 439, 439), (40, 120, 220, 139), (510, 140, 590, 220)]
+
+
+def fija(x, y):
+    return not any(x0 <= x <= x1 and y0 <= y <= y1 for x0, y0, x1, y1 in CAMBIANTE)
+
+
 def is_game_frame(shot):
     """True once a frame of play is on the screen (the window starts out black):
     background, playfield frame and a readable board with a piece on it."""

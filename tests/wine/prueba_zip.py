@@ -26,13 +26,7 @@ import ventana as v  # on the path through wine
 RAIZ = os.path.abspath(os.path.join(wine.AQUI, "..", ".."))
 CARPETA = "gravane-%s-win64" % v.VERSION
 
-# What changes from frame to frame: the playfield, the score's digits and the
-# next piece. Everything else is the unchanging picture.
-CAMBIANTE = [(240, 40, 439, 439), (40, 120, 220, 139), (510, 140, 590, 220)]
-
-
-def fija(x, y):
-    return not any(x0 <= x <= x1 and y0 <= y <= y1 for x0, y0, x1, y1 in CAMBIANTE)
+fija = v.fija  # outside the playfield, the score and the next piece
 
 
 def icono_de_ventana(display, ventana, lado):
