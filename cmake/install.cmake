@@ -92,7 +92,7 @@ option(GRAVANE_NOTAS_DEBIAN "Install changelog.Debian.gz and the lintian overrid
 if(GRAVANE_NOTAS_DEBIAN)
   install(FILES ${PROJECT_BINARY_DIR}/paquete/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
           COMPONENT debian)
-  install(FILES ${PROJECT_SOURCE_DIR}/pkg/debian/lintian-overrides
+  install(FILES ${PROJECT_SOURCE_DIR}/pkg/debian/gravane.lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME gravane COMPONENT debian)
 endif()
 

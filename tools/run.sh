@@ -2,8 +2,9 @@
 # Sets up a Debian machine for the game and then plays it or tests it.
 #   tools/run.sh play   install what is missing, build, start the game
 #   tools/run.sh test   the same set-up plus the test tools, then every test
-#   tools/run.sh package [FOLDER]
-#                       the .deb and the .rpm, into FOLDER (build-package/)
+#   tools/run.sh package [FOLDER [TARBALL]]
+#                       the Debian source package, the .deb and the .rpm, into
+#                       FOLDER (build-package/), from HEAD's source tarball (or TARBALL)
 #   tools/run.sh windows [FOLDER]
 #                       cross-build the Windows exe, zip and installer into
 #                       FOLDER (build-windows/); signed with GRAVANE_CERTIFICADO
@@ -123,12 +124,22 @@ fuentes() {
     echo "$carpeta/gravane-$version.tar.gz"
 }
 
-# A release build in Debian's games layout with Debian's hardening flags, packed
-# as .deb and .rpm into folder $1. The same commit gives the same packages from
-# any folder: times come from SOURCE_DATE_EPOCH (the last commit's when unset)
-# and the source and build folders are mapped out of the binary.
+# The Debian release this machine is, as the package's revision names it:
+# 1~deb12u1 on Debian 12, 1~deb13u1 on 13 (the libraries' packages differ).
+revision_debian() {
+    local VERSION_ID=
+    . /etc/os-release
+    echo "1~deb${VERSION_ID%%.*}u1"
+}
+
+# The packages, into folder $1: the Debian source package and its .deb (and
+# dbgsym .deb), built by dpkg-buildpackage from the source tarball (made from
+# HEAD here; where there is no git, the one named by $2), and the .rpm. The
+# same commit gives the same packages from any folder: times come from
+# SOURCE_DATE_EPOCH (the commit's when unset) and the source and build folders
+# are mapped out of the binary.
 empaquetar() {
-    local carpeta arbol
+    local carpeta arbol version tarball revision unidad
     mkdir -p "$1"
     carpeta=$(cd "$1" && pwd)
     arbol=$carpeta/arbol
@@ -139,20 +150,52 @@ empaquetar() {
         }
     fi
     export SOURCE_DATE_EPOCH
-    # CPack gives the .deb's members the modes the umask leaves.
+    # The packages' members take the modes the umask leaves.
     umask 022
+    version=$(version_de "$raiz/CMakeLists.txt")
+    revision=$(revision_debian)
+    rm -rf "$arbol" "$carpeta/_CPack_Packages" "$carpeta/gravane-$version"
+    rm -f "$carpeta"/gravane[-_]*
+    if [ -n "${2:-}" ]; then
+        tarball=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+    elif git -C "$raiz" rev-parse --verify -q HEAD >/dev/null 2>&1; then
+        tarball=$(fuentes "$carpeta")
+    else
+        echo "tools/run.sh package: no git here; name the source tarball: tools/run.sh package FOLDER gravane-$version.tar.gz" >&2
+        exit 1
+    fi
+    [ "$tarball" = "$carpeta/gravane_$version.orig.tar.gz" ] ||
+        cp "$tarball" "$carpeta/gravane_$version.orig.tar.gz"
+    rm -f "$carpeta/gravane-$version.tar.gz"
+    # The source package: the tarball unpacked, its pkg/debian as debian/, and
+    # the changelog made from its NEWS.md with the commit's time.
+    unidad=$carpeta/gravane-$version
+    tar -xzf "$carpeta/gravane_$version.orig.tar.gz" -C "$carpeta"
+    cp -r "$unidad/pkg/debian" "$unidad/debian"
+    chmod -R u=rwX,go=rX "$unidad/debian"
+    cmake -DFUENTES="$unidad" -DSALIDA="$unidad/debian/changelog" -DREVISION="$revision" \
+        -DDISTRIBUCION="$(. /etc/os-release && echo "${VERSION_CODENAME:-unstable}")" \
+        -DFECHA="$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")" -P "$unidad/cmake/changelog_debian.cmake"
+    local tareas
+    tareas=$(nproc)
+    [ "$tareas" -le 6 ] || tareas=6
+    (cd "$unidad" && dpkg-buildpackage -us -uc -J"$tareas" >"$carpeta/dpkg-buildpackage.log" 2>&1) || {
+        tail -n 40 "$carpeta/dpkg-buildpackage.log" >&2
+        exit 1
+    }
+    rm -rf "$unidad"
+    # The .rpm, by CPack from a release build of the same tree.
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     local cxxflags ldflags
     cxxflags="$(cd "$raiz" && dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
     cxxflags+=" -ffile-prefix-map=$raiz=. -ffile-prefix-map=$arbol=."
     ldflags=$(dpkg-buildflags --get LDFLAGS)
-    rm -rf "$arbol" "$carpeta/_CPack_Packages"
-    rm -f "$carpeta"/gravane[-_]*.deb "$carpeta"/gravane[-_]*.rpm
     cmake -S "$raiz" -B "$arbol" -C "$raiz/cmake/juegos-debian.cmake" \
         -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-    cmake --build "$arbol" -j"$(nproc)" >/dev/null
-    (cd "$arbol" && cpack -G DEB -B "$carpeta" >/dev/null && cpack -G RPM -B "$carpeta" >/dev/null)
-    (cd "$carpeta" && sha256sum gravane[-_]*.deb gravane[-_]*.rpm)
+    cmake --build "$arbol" -j"$tareas" >/dev/null
+    (cd "$arbol" && cpack -G RPM -B "$carpeta" >/dev/null)
+    rm -rf "$carpeta/_CPack_Packages"
+    (cd "$carpeta" && sha256sum gravane[-_]*.dsc gravane[-_]*.debian.tar.xz gravane[-_]*.deb gravane[-_]*.rpm)
 }
 
 case "$modo" in
@@ -210,7 +253,7 @@ test)
 package)
     mapfile -t lista < <(paquetes_de juego.txt; paquetes_de empaquetar.txt)
     instalar "${lista[@]}"
-    empaquetar "${2:-$raiz/build-package}"
+    empaquetar "${2:-$raiz/build-package}" "${3:-}"
     ;;
 windows)
     mapfile -t lista < <(paquetes_de windows.txt)

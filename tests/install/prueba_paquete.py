@@ -195,7 +195,7 @@ class Paquetes(unittest.TestCase):
         self.assertEqual(malas, [], r.stdout + r.stderr)
 
     def test_every_lintian_override_says_why(self):
-        with open(os.path.join(FUENTES, "pkg/debian/lintian-overrides")) as f:
+        with open(os.path.join(FUENTES, "pkg/debian/gravane.lintian-overrides")) as f:
             lineas = [l.rstrip("\n") for l in f if l.strip()]
         for i, linea in enumerate(lineas):
             if not linea.startswith("#"):
