@@ -1,4 +1,5 @@
-"""The .deb and the .rpm that `tools/run.sh package` makes.
+"""The Debian source package, the .deb and the .rpm that `tools/run.sh package`
+makes (from HEAD's source tarball: commit before running it).
 
 Usage: prueba_paquete.py SOURCE_DIR OUTPUT_DIR MAINTAINER APPSTREAM_ID. The version
 is the one the package build writes (OUTPUT_DIR/arbol/version.txt), or $GRAVANE_VERSION.
@@ -14,9 +15,16 @@ import tempfile
 import unittest
 
 FUENTES = SALIDA = MANTENEDOR = ID = None
-# The packages' names, from the version.
-DEB = "gravane_%s-1_amd64.deb"
+# The packages' names, from the version and the Debian revision.
+DEB = "gravane_%s_amd64.deb"
 RPM = "gravane-%s-1.x86_64.rpm"
+
+
+def revision_debian():
+    """1~deb12u1 on Debian 12, 1~deb13u1 on 13: the one this machine builds."""
+    with open("/etc/os-release") as f:
+        campos = dict(l.rstrip("\n").split("=", 1) for l in f if "=" in l)
+    return "1~deb%su1" % campos["VERSION_ID"].strip('"').split(".")[0]
 
 # Everything a player needs, in Debian's layout for games, and its permissions.
 ARCHIVOS = {
@@ -65,6 +73,8 @@ def lista_deb(deb):
     salida = correr("sh", "-c", 'dpkg-deb --fsys-tarfile "$1" | tar --full-time -tvf -', "-", deb)
     for linea in salida.splitlines():
         modo, duenos, _, dia, hora, ruta = linea.split(None, 5)
+        if ruta == "./":
+            continue  # the archive's root, which dpkg-deb names
         lista[ruta[2:] if ruta.startswith("./") else ruta] = (modo, duenos, dia + " " + hora)
     return lista
 
@@ -95,7 +105,10 @@ class Paquetes(unittest.TestCase):
         if not cls.version:
             with open(os.path.join(SALIDA, "arbol/version.txt")) as f:
                 cls.version = f.read().strip()
-        cls.deb = os.path.join(SALIDA, DEB % cls.version)
+        cls.debian = "%s-%s" % (cls.version, revision_debian())
+        cls.deb = os.path.join(SALIDA, DEB % cls.debian)
+        cls.changes = os.path.join(SALIDA, "gravane_%s_amd64.changes" % cls.debian)
+        cls.dsc = os.path.join(SALIDA, "gravane_%s.dsc" % cls.debian)
         cls.rpm = os.path.join(SALIDA, RPM % cls.version)
         cls.raiz = tempfile.mkdtemp(prefix="gravane-deb-")
         correr("dpkg-deb", "-x", cls.deb, cls.raiz)
@@ -110,12 +123,16 @@ class Paquetes(unittest.TestCase):
         return correr("dpkg-deb", "-f", self.deb, nombre).strip()
 
     def test_both_packages_are_made(self):
+        v, d = self.version, self.debian
         self.assertEqual(sorted(n for n in os.listdir(SALIDA) if n.startswith("gravane")),
-                         [RPM % self.version, DEB % self.version])
+                         sorted([RPM % v, DEB % d, "gravane-dbgsym_%s_amd64.deb" % d,
+                                 "gravane_%s.orig.tar.gz" % v, "gravane_%s.dsc" % d,
+                                 "gravane_%s.debian.tar.xz" % d, "gravane_%s_amd64.buildinfo" % d,
+                                 "gravane_%s_amd64.changes" % d]))
 
     def test_control_fields(self):
         # (field, expected value)
-        casos = [("Package", "gravane"), ("Version", self.version + "-1"), ("Architecture", "amd64"),
+        casos = [("Package", "gravane"), ("Version", self.debian), ("Architecture", "amd64"),
                  ("Section", "games"), ("Priority", "optional"), ("Maintainer", MANTENEDOR),
                  ("Homepage", "")]
         for nombre, valor in casos:
@@ -139,7 +156,10 @@ class Paquetes(unittest.TestCase):
         self.assertIsNotNone(duenos, "no package owns " + biblioteca)
         depende = [d.split()[0] for d in self.campo("Depends").split(", ")]
         self.assertIn(duenos, depende)
-        self.assertIn("x11-utils", depende)  # xmessage, for the message box
+        # xmessage, for the message box: recommended only, since every message
+        # is also written on standard error.
+        self.assertNotIn("x11-utils", depende)
+        self.assertEqual(self.campo("Recommends"), "x11-utils")
 
     def test_debian_games_layout(self):
         esperados = dict(ARCHIVOS, **SOLO_DEB)
@@ -174,6 +194,85 @@ class Paquetes(unittest.TestCase):
         self.assertIn("\nVersion: %s\n" % self.campo("Version"), cambios)
         self.assertIn("\nMaintainer: %s\n" % MANTENEDOR, cambios)
 
+    def test_source_package(self):
+        campos = correr("sh", "-c", 'grep -v "^ " "$1"', "-", self.dsc)
+        for linea in ("Format: 3.0 (quilt)", "Source: gravane", "Version: " + self.debian,
+                      "Binary: gravane", "Maintainer: " + MANTENEDOR):
+            with self.subTest(linea=linea):
+                self.assertIn("\n" + linea + "\n", "\n" + campos)
+        self.assertRegex(campos, r"(?m)^Build-Depends: debhelper-compat \(= 13\), ")
+        archivos = re.findall(r"(?m)^ [0-9a-f]{64} \d+ (\S+)$",
+                              correr("sed", "-n", "/^Checksums-Sha256:/,/^[^ ]/p", self.dsc))
+        self.assertEqual(sorted(archivos), ["gravane_%s.debian.tar.xz" % self.debian,
+                                            "gravane_%s.orig.tar.gz" % self.version])
+
+    def test_orig_tarball_is_the_release_tarball(self):
+        if not os.path.isdir(os.path.join(FUENTES, ".git")) and \
+                not os.path.isfile(os.path.join(FUENTES, ".git")):
+            self.skipTest("no git checkout: the tarball was given")
+        with tempfile.TemporaryDirectory() as temp:
+            tarball = correr("bash", os.path.join(FUENTES, "tools/run.sh"), "source", temp).strip()
+            with open(tarball, "rb") as a, \
+                    open(os.path.join(SALIDA, "gravane_%s.orig.tar.gz" % self.version), "rb") as b:
+                self.assertEqual(a.read(), b.read())
+
+    def test_debian_folder_is_pkg_debian_and_a_changelog_from_news(self):
+        with tempfile.TemporaryDirectory() as temp:
+            correr("tar", "-xJf", os.path.join(SALIDA, "gravane_%s.debian.tar.xz" % self.debian),
+                   "-C", temp)
+            hechos = sorted(os.path.relpath(os.path.join(d, n), temp)
+                            for d, _, ns in os.walk(temp) for n in ns)
+            propios = sorted(os.path.relpath(os.path.join(d, n), os.path.join(FUENTES, "pkg"))
+                             for d, _, ns in os.walk(os.path.join(FUENTES, "pkg/debian"))
+                             for n in ns)
+            self.assertEqual(hechos, sorted(propios + ["debian/changelog"]))
+            for ruta in propios:
+                with self.subTest(ruta=ruta), open(os.path.join(temp, ruta), "rb") as a, \
+                        open(os.path.join(FUENTES, "pkg", ruta), "rb") as b:
+                    self.assertEqual(a.read(), b.read())
+            self.assertTrue(os.access(os.path.join(temp, "debian/rules"), os.X_OK))
+            cambios = correr("dpkg-parsechangelog", "-l", os.path.join(temp, "debian/changelog"))
+        self.assertIn("\nVersion: %s\n" % self.debian, cambios)
+        # The newest entry's date is the commit's, which the build's times come from.
+        self.assertIn("\nTimestamp: %d\n" % self.epoca, cambios)
+        with open(os.path.join(FUENTES, "NEWS.md")) as f:
+            primera = re.search(r"(?m)^- (.*)$", f.read()).group(1)
+        self.assertIn(primera, cambios)
+
+    def test_changes_lists_the_source_and_both_debs(self):
+        with open(self.changes) as f:
+            texto = f.read()
+        self.assertRegex(texto, r"(?m)^Architecture: source amd64$")
+        self.assertRegex(texto, r"(?m)^Binary: gravane gravane-dbgsym$")
+        archivos = re.findall(r"(?m)^ [0-9a-f]{64} \d+ (\S+)$",
+                              texto.split("Checksums-Sha256:")[1].split("\nFiles:")[0])
+        d = self.debian
+        self.assertEqual(sorted(archivos), sorted([
+            "gravane_%s.dsc" % d, "gravane_%s.debian.tar.xz" % d,
+            "gravane_%s.orig.tar.gz" % self.version, DEB % d, "gravane-dbgsym_%s_amd64.deb" % d,
+            "gravane_%s_amd64.buildinfo" % d]))
+
+    def test_debian_flags_decide_the_optimisation(self):
+        # CMake adds no optimisation of its own (CMAKE_BUILD_TYPE=None): each
+        # compile takes exactly the one dpkg-buildflags gives.
+        with open(os.path.join(SALIDA, "dpkg-buildpackage.log")) as f:
+            registro = f.read()
+        self.assertIn("-DCMAKE_BUILD_TYPE=None", registro)
+        esperada = re.findall(r"-O\S*", correr("dpkg-buildflags", "--get", "CXXFLAGS"))
+        compilaciones = [l for l in registro.splitlines()
+                         if re.search(r"\bc\+\+ .* -c \S+\.cpp$", l)]
+        self.assertTrue(compilaciones, "no compile command in the build's log")
+        for linea in compilaciones:
+            with self.subTest(linea=linea[-60:]):
+                self.assertEqual(re.findall(r"(?<!\S)-O\S*", linea), esperada)
+
+    def test_dbgsym_holds_the_game_s_debug_information(self):
+        notas = correr("readelf", "-n", os.path.join(self.raiz, "usr/lib/games/gravane/gravane"))
+        marca = re.search(r"Build ID: ([0-9a-f]+)", notas).group(1)
+        dbgsym = os.path.join(SALIDA, "gravane-dbgsym_%s_amd64.deb" % self.debian)
+        self.assertIn("usr/lib/debug/.build-id/%s/%s.debug" % (marca[:2], marca[2:]),
+                      lista_deb(dbgsym))
+
     def avisos_appstream(self):
         """appstreamcli's errors and warnings on the installed tree, as (kind, tag)."""
         r = subprocess.run(["appstreamcli", "validate-tree", "--no-net", self.raiz],
@@ -186,8 +285,9 @@ class Paquetes(unittest.TestCase):
         return avisos, r.stdout + r.stderr
 
     def test_lintian_finds_no_error_and_no_warning(self):
-        r = subprocess.run(["lintian", "--pedantic", "-I", "-E", self.deb], capture_output=True,
-                           text=True, timeout=300)
+        # The .changes: the source package and both .debs.
+        r = subprocess.run(["lintian", "--pedantic", "-I", "-E", self.changes],
+                           capture_output=True, text=True, timeout=300)
         malas = re.findall(r"(?m)^([EW]: .*|.*unused-override.*)$", r.stdout)
         # lintian passes on appstreamcli's verdict, which test_appstream checks.
         if not self.avisos_appstream()[0]:
