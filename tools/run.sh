@@ -294,6 +294,9 @@ release)
     bash "$raiz/tools/run.sh" package "$raiz/build-package"
     bash "$raiz/tools/run.sh" windows
     cp "$raiz"/build-package/gravane[-_]*.deb "$raiz"/build-package/gravane[-_]*.rpm \
+        "$raiz"/build-package/gravane_*.dsc "$raiz"/build-package/gravane_*.debian.tar.xz \
+        "$raiz"/build-package/gravane_*.orig.tar.gz "$raiz"/build-package/gravane_*.buildinfo \
+        "$raiz"/build-package/gravane_*.changes \
         "$raiz/build-windows/gravane-$version-win64.zip" \
         "$raiz/build-windows/gravane-$version-win64-setup.exe" "$raiz/dist/"
     # Both builds read the working tree: it must still be the commit.
