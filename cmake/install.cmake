@@ -10,9 +10,10 @@
 #   MANDIR/man6/gravane.6.gz
 #   DOCDIR/copyright, DOCDIR/changelog.gz, DOCDIR/LICENCIA-FUENTES.txt
 #
-# A plain install keeps bin, libexec and share; cmake/juegos-debian.cmake moves
-# the launcher, the game and the fonts to games, lib/games and share/games,
-# while the desktop files stay in share: DATADIR is only for the game's data.
+# A plain install keeps bin, libexec and share; the Debian package
+# (pkg/debian/rules) moves the launcher, the game and the fonts to games,
+# lib/games and share/games, while the desktop files stay in share: DATADIR is
+# only for the game's data.
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -45,7 +46,6 @@ configure_file(${PROJECT_SOURCE_DIR}/pkg/linux/gravane.6.in ${PROJECT_BINARY_DIR
 set(GRAVANE_COMPRIMIDOS
     "${PROJECT_BINARY_DIR}/paquete/gravane.6|${PROJECT_BINARY_DIR}/paquete/gravane.6.gz"
     "${PROJECT_BINARY_DIR}/paquete/changelog|${PROJECT_BINARY_DIR}/paquete/changelog.gz"
-    "${PROJECT_BINARY_DIR}/paquete/changelog.Debian|${PROJECT_BINARY_DIR}/paquete/changelog.Debian.gz"
 )
 set(salidas)
 foreach(par ${GRAVANE_COMPRIMIDOS})
@@ -83,17 +83,13 @@ install(FILES ${PROJECT_BINARY_DIR}/paquete/${GRAVANE_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES ${PROJECT_BINARY_DIR}/paquete/gravane.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 # The copyright file holds every licence, the fonts' too; the fonts' notes
-# say where their glyphs come from.
-install(FILES ${PROJECT_SOURCE_DIR}/pkg/debian/copyright ${PROJECT_BINARY_DIR}/paquete/changelog.gz
-              ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Debian's packaging notes, for the .deb only (cmake/juegos-debian.cmake).
-option(GRAVANE_NOTAS_DEBIAN "Install changelog.Debian.gz and the lintian overrides" OFF)
-if(GRAVANE_NOTAS_DEBIAN)
-  install(FILES ${PROJECT_BINARY_DIR}/paquete/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
-          COMPONENT debian)
-  install(FILES ${PROJECT_SOURCE_DIR}/pkg/debian/gravane.lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME gravane COMPONENT debian)
+# say where their glyphs come from. The .rpm leaves them to its own %license
+# and %doc (pkg/rpm/gravane.spec.in).
+option(GRAVANE_DOCUMENTOS "Install the licences and the changelog into DOCDIR" ON)
+if(GRAVANE_DOCUMENTOS)
+  install(FILES ${PROJECT_SOURCE_DIR}/pkg/debian/copyright ${PROJECT_BINARY_DIR}/paquete/changelog.gz
+                ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # The icon is drawn from the game's own tiles by tools/icono. The PNGs are
@@ -128,5 +124,3 @@ if(GRAVANE_CONVERT)
   add_custom_target(iconos ${ordenes}
     COMMENT "Redrawing pkg/linux/icons/, pkg/windows/icons/ and pkg/windows/asistente.bmp from the game's tiles" VERBATIM)
 endif()
-
-include(${CMAKE_CURRENT_LIST_DIR}/paquetes.cmake)

@@ -119,8 +119,16 @@ fuentes() {
     git -C "$raiz" show "$commit:CMakeLists.txt" >"$temp"
     version=$(version_de "$temp")
     rm -f "$temp"
-    git -C "$raiz" -c tar.umask=0022 archive --format=tar --prefix="gravane-$version/" "$commit" |
-        gzip -9 -n >"$carpeta/gravane-$version.tar.gz"
+    # The RPM spec, made from the commit's version and NEWS.md, goes at the
+    # top of the tarball, where rpmbuild -ta looks for it.
+    temp=$(mktemp -d)
+    git -C "$raiz" archive --format=tar "$commit" CMakeLists.txt NEWS.md cmake pkg | tar -xf - -C "$temp"
+    mkdir "$temp/spec"
+    cmake -DFUENTES="$temp" -DSALIDA="$temp/spec/gravane.spec" -P "$temp/cmake/spec_rpm.cmake"
+    chmod 644 "$temp/spec/gravane.spec"
+    git -C "$raiz" -c tar.umask=0022 archive --format=tar --prefix="gravane-$version/" \
+        --add-file="$temp/spec/gravane.spec" "$commit" | gzip -9 -n >"$carpeta/gravane-$version.tar.gz"
+    rm -rf "$temp"
     echo "$carpeta/gravane-$version.tar.gz"
 }
 
@@ -139,10 +147,9 @@ revision_debian() {
 # SOURCE_DATE_EPOCH (the commit's when unset) and the source and build folders
 # are mapped out of the binary.
 empaquetar() {
-    local carpeta arbol version tarball revision unidad
+    local carpeta version tarball revision unidad
     mkdir -p "$1"
     carpeta=$(cd "$1" && pwd)
-    arbol=$carpeta/arbol
     if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
         SOURCE_DATE_EPOCH=$(fecha_del_commit) || {
             echo "tools/run.sh package: neither a git checkout nor a source tarball; set SOURCE_DATE_EPOCH" >&2
@@ -154,7 +161,7 @@ empaquetar() {
     umask 022
     version=$(version_de "$raiz/CMakeLists.txt")
     revision=$(revision_debian)
-    rm -rf "$arbol" "$carpeta/_CPack_Packages" "$carpeta/gravane-$version"
+    rm -rf "$carpeta/gravane-$version" "$carpeta/rpmbuild"
     rm -f "$carpeta"/gravane[-_]*
     if [ -n "${2:-}" ]; then
         tarball=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
@@ -184,17 +191,21 @@ empaquetar() {
         exit 1
     }
     rm -rf "$unidad"
-    # The .rpm, by CPack from a release build of the same tree.
-    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-    local cxxflags ldflags
-    cxxflags="$(cd "$raiz" && dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-    cxxflags+=" -ffile-prefix-map=$raiz=. -ffile-prefix-map=$arbol=."
-    ldflags=$(dpkg-buildflags --get LDFLAGS)
-    cmake -S "$raiz" -B "$arbol" -C "$raiz/cmake/juegos-debian.cmake" \
-        -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-    cmake --build "$arbol" -j"$tareas" >/dev/null
-    (cd "$arbol" && cpack -G RPM -B "$carpeta" >/dev/null)
-    rm -rf "$carpeta/_CPack_Packages"
+    # The .rpm and its source package, by rpmbuild from the same tarball's
+    # spec; --nodeps, since the build requirements carry Fedora's names. No
+    # host name and no build time of their own, file times no later than the
+    # commit's.
+    rm -rf "$carpeta/rpmbuild"
+    rpmbuild -ta --nodeps --define "_topdir $carpeta/rpmbuild" --define "_buildhost reproducible" \
+        --define "use_source_date_epoch_as_buildtime 1" --define "clamp_mtime_to_source_date_epoch 1" \
+        --define "_build_id_links none" --define "packager $(sed -n 's/^set(GRAVANE_MANTENEDOR "\(.*\)")$/\1/p' "$raiz/cmake/identidad.cmake")" \
+        --define "_smp_mflags -j$tareas" \
+        "$carpeta/gravane_$version.orig.tar.gz" >"$carpeta/rpmbuild.log" 2>&1 || {
+        tail -n 40 "$carpeta/rpmbuild.log" >&2
+        exit 1
+    }
+    mv "$carpeta"/rpmbuild/RPMS/*/gravane-*.rpm "$carpeta"/rpmbuild/SRPMS/gravane-*.src.rpm "$carpeta/"
+    rm -rf "$carpeta/rpmbuild"
     (cd "$carpeta" && sha256sum gravane[-_]*.dsc gravane[-_]*.debian.tar.xz gravane[-_]*.deb gravane[-_]*.rpm)
 }
 
