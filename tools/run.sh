@@ -195,12 +195,15 @@ empaquetar() {
     # spec; --nodeps, since the build requirements carry Fedora's names. No
     # host name and no build time of their own, file times no later than the
     # commit's.
+    # rpmbuild -ta takes the spec's Source0, the tarball by its release name.
     rm -rf "$carpeta/rpmbuild"
+    mkdir "$carpeta/rpmbuild"
+    cp "$carpeta/gravane_$version.orig.tar.gz" "$carpeta/rpmbuild/gravane-$version.tar.gz"
     rpmbuild -ta --nodeps --define "_topdir $carpeta/rpmbuild" --define "_buildhost reproducible" \
         --define "use_source_date_epoch_as_buildtime 1" --define "clamp_mtime_to_source_date_epoch 1" \
         --define "_build_id_links none" --define "packager $(sed -n 's/^set(GRAVANE_MANTENEDOR "\(.*\)")$/\1/p' "$raiz/cmake/identidad.cmake")" \
         --define "_smp_mflags -j$tareas" \
-        "$carpeta/gravane_$version.orig.tar.gz" >"$carpeta/rpmbuild.log" 2>&1 || {
+        "$carpeta/rpmbuild/gravane-$version.tar.gz" >"$carpeta/rpmbuild.log" 2>&1 || {
         tail -n 40 "$carpeta/rpmbuild.log" >&2
         exit 1
     }
