@@ -194,7 +194,9 @@ empaquetar() {
     # The .rpm and its source package, by rpmbuild from the same tarball's
     # spec; --nodeps, since the build requirements carry Fedora's names. No
     # host name and no build time of their own, file times no later than the
-    # commit's.
+    # commit's. Fedora's own settings that Debian's rpm lacks: documents in
+    # folders without the version, and the debuginfo package (as Fedora's
+    # redhat-rpm-config adds it), which strips the game.
     # rpmbuild -ta takes the spec's Source0, the tarball by its release name.
     rm -rf "$carpeta/rpmbuild"
     mkdir "$carpeta/rpmbuild"
@@ -202,7 +204,9 @@ empaquetar() {
     rpmbuild -ta --nodeps --define "_topdir $carpeta/rpmbuild" --define "_buildhost reproducible" \
         --define "use_source_date_epoch_as_buildtime 1" --define "clamp_mtime_to_source_date_epoch 1" \
         --define "_build_id_links none" --define "packager $(sed -n 's/^set(GRAVANE_MANTENEDOR "\(.*\)")$/\1/p' "$raiz/cmake/identidad.cmake")" \
-        --define "_smp_mflags -j$tareas" \
+        --define "_smp_mflags -j$tareas" --define "_docdir_fmt %%{NAME}" \
+        --define "_enable_debug_packages 1" \
+        --define 'install %{?_enable_debug_packages:%{?buildsubdir:%{debug_package}}}%%install' \
         "$carpeta/rpmbuild/gravane-$version.tar.gz" >"$carpeta/rpmbuild.log" 2>&1 || {
         tail -n 40 "$carpeta/rpmbuild.log" >&2
         exit 1
