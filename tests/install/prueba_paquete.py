@@ -2,7 +2,7 @@
 makes (from HEAD's source tarball: commit before running it).
 
 Usage: prueba_paquete.py SOURCE_DIR OUTPUT_DIR MAINTAINER APPSTREAM_ID. The version
-is the one the package build writes (OUTPUT_DIR/arbol/version.txt), or $GRAVANE_VERSION.
+is the one project() gives in SOURCE_DIR/CMakeLists.txt, or $GRAVANE_VERSION.
 """
 
 import gzip
@@ -18,6 +18,23 @@ FUENTES = SALIDA = MANTENEDOR = ID = None
 # The packages' names, from the version and the Debian revision.
 DEB = "gravane_%s_amd64.deb"
 RPM = "gravane-%s-1.x86_64.rpm"
+# The .rpm's files: the .deb's, in Fedora's layout, and the licences and
+# documents as the spec's %license and %doc put them. (the .deb's path or
+# None, the .rpm's path or None)
+EN_RPM = [
+    ("usr/games/gravane", "usr/bin/gravane"),
+    ("usr/lib/games/gravane/gravane", "usr/libexec/gravane/gravane"),
+    ("usr/share/games/gravane/fuente.pcx", "usr/share/gravane/fuente.pcx"),
+    ("usr/share/games/gravane/fuente2.pcx", "usr/share/gravane/fuente2.pcx"),
+    ("usr/share/doc/gravane/copyright", "usr/share/licenses/gravane/LICENSE"),
+    ("usr/share/doc/gravane/LICENCIA-FUENTES.txt", "usr/share/licenses/gravane/LICENCIA-FUENTES.txt"),
+    ("usr/share/doc/gravane/changelog.gz", "usr/share/doc/gravane/NEWS.md"),
+    (None, "usr/share/doc/gravane/README.md"),
+]
+# The folders the .rpm owns: the game's own (the others belong to the
+# filesystem and hicolor-icon-theme packages).
+CARPETAS_RPM = {"usr/libexec/gravane", "usr/share/gravane", "usr/share/licenses/gravane",
+                "usr/share/doc/gravane"}
 
 
 def revision_debian():
@@ -52,6 +69,7 @@ SOLO_DEB = {
 # none of them is a fault of the package. (tag, why)
 AVISOS_RPMLINT = {
     "no-url-tag": "the project has no home page",
+    "invalid-url": "Source0 names the tarball alone: the project has no home page to fetch it from",
     "invalid-license": "the default configuration lists no valid licence at all",
     "manpage-not-compressed": "the default configuration expects bzip2; Debian and Fedora use gzip",
     "no-manual-page-for-binary": "rpmlint 2.4 compares the section number, not the page's name",
@@ -103,8 +121,8 @@ class Paquetes(unittest.TestCase):
         correr("bash", os.path.join(FUENTES, "tools/run.sh"), "package", SALIDA)
         cls.version = os.environ.get("GRAVANE_VERSION")
         if not cls.version:
-            with open(os.path.join(SALIDA, "arbol/version.txt")) as f:
-                cls.version = f.read().strip()
+            cls.version = correr("cmake", "-DARCHIVO=" + os.path.join(FUENTES, "CMakeLists.txt"),
+                                 "-P", os.path.join(FUENTES, "cmake/version.cmake")).strip()
         cls.debian = "%s-%s" % (cls.version, revision_debian())
         cls.deb = os.path.join(SALIDA, DEB % cls.debian)
         cls.changes = os.path.join(SALIDA, "gravane_%s_amd64.changes" % cls.debian)
@@ -125,7 +143,8 @@ class Paquetes(unittest.TestCase):
     def test_both_packages_are_made(self):
         v, d = self.version, self.debian
         self.assertEqual(sorted(n for n in os.listdir(SALIDA) if n.startswith("gravane")),
-                         sorted([RPM % v, DEB % d, "gravane-dbgsym_%s_amd64.deb" % d,
+                         sorted([RPM % v, "gravane-debuginfo-%s-1.x86_64.rpm" % v,
+                                 "gravane-%s-1.src.rpm" % v, DEB % d, "gravane-dbgsym_%s_amd64.deb" % d,
                                  "gravane_%s.orig.tar.gz" % v, "gravane_%s.dsc" % d,
                                  "gravane_%s.debian.tar.xz" % d, "gravane_%s_amd64.buildinfo" % d,
                                  "gravane_%s_amd64.changes" % d]))
@@ -337,12 +356,20 @@ class Paquetes(unittest.TestCase):
     def rpm_consulta(self, formato):
         return correr("rpm", "-qp", "--nosignature", "--qf", formato, self.rpm)
 
+    def rpm_archivos(self):
+        """{path: mode} of the .rpm's files and folders."""
+        archivos = correr("rpm", "-qp", "--nosignature", "--qf",
+                          "[%{FILEMODES:perms} /%{FILENAMES}\n]", self.rpm)
+        return {r[2:]: m for m, r in (l.split(" ", 1) for l in archivos.splitlines())}
+
     def test_rpm_fields(self):
         # (tag, expected value)
+        # Fedora's guidelines leave the Group tag out; its licence list names
+        # the public-domain part.
         casos = [("NAME", "gravane"), ("VERSION", self.version), ("RELEASE", "1"),
-                 ("LICENSE", "MIT AND OFL-1.1 AND LicenseRef-public-domain"),
+                 ("LICENSE", "MIT AND OFL-1.1 AND LicenseRef-Fedora-Public-Domain"),
                  ("SUMMARY", "Falling-block puzzle game"), ("PACKAGER", MANTENEDOR),
-                 ("GROUP", "Amusements/Games")]
+                 ("GROUP", "Unspecified")]
         for etiqueta, valor in casos:
             with self.subTest(etiqueta=etiqueta):
                 self.assertEqual(self.rpm_consulta("%%{%s}" % etiqueta), valor)
@@ -350,24 +377,70 @@ class Paquetes(unittest.TestCase):
         self.assertEqual(self.rpm_consulta("%{DESCRIPTION}"), larga)
         requiere = correr("rpm", "-qpR", "--nosignature", self.rpm).split("\n")
         self.assertIn("liballeg.so.4.4()(64bit)", requiere)
-        self.assertIn("/usr/bin/xmessage", requiere)
+        self.assertIn("hicolor-icon-theme", requiere)
+        # The message box's xmessage is recommended, as in the .deb.
+        self.assertNotIn("/usr/bin/xmessage", requiere)
+        self.assertEqual(correr("rpm", "-qp", "--recommends", "--nosignature", self.rpm),
+                         "/usr/bin/xmessage\n")
 
-    def test_rpm_files_are_the_deb_files(self):
-        archivos = correr("rpm", "-qp", "--nosignature", "--qf",
-                          "[%{FILEMODES:perms} /%{FILENAMES}\n]", self.rpm)
-        hallados = {}
-        for linea in archivos.splitlines():
-            modo, ruta = linea.split(" ", 1)
-            if not modo.startswith("d"):
-                hallados[ruta[2:]] = modo
-        self.assertEqual(hallados, ARCHIVOS)
+    def test_rpm_files_are_the_deb_files_in_fedora_s_layout(self):
+        esperados = dict(ARCHIVOS)
+        for deb, rpm in EN_RPM:
+            modo = esperados.pop(deb) if deb else "-rw-r--r--"
+            esperados[rpm] = modo
+        todos = self.rpm_archivos()
+        hallados = {r: m for r, m in todos.items() if not m.startswith("d")}
+        self.assertEqual(hallados, esperados)
+        self.assertEqual({r for r, m in todos.items() if m.startswith("d")}, CARPETAS_RPM)
+        for carpeta in CARPETAS_RPM:
+            self.assertEqual(todos[carpeta], "drwxr-xr-x")
+
+    def test_rpm_launcher_answers_and_finds_the_game(self):
+        with tempfile.TemporaryDirectory() as raiz:
+            correr("sh", "-c", 'rpm2cpio "$1" | (cd "$2" && cpio -idm --quiet)', "-", self.rpm, raiz)
+            lanzador = os.path.join(raiz, "usr/bin/gravane")
+            sin_pantalla = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+            r = subprocess.run([lanzador, "--version"], capture_output=True, text=True,
+                               env=sin_pantalla, timeout=30)
+            self.assertEqual((r.returncode, r.stdout), (0, "gravane %s\n" % self.version))
+            r = subprocess.run([lanzador], capture_output=True, text=True, env=sin_pantalla,
+                               timeout=30)
+            self.assertEqual(r.returncode, 255, r.stderr)
+            self.assertNotIn("data folder", r.stderr)
+            self.assertNotIn("not found", r.stderr)
+            self.assertNotRegex(correr("readelf", "-S", "-W",
+                                       os.path.join(raiz, "usr/libexec/gravane/gravane")),
+                                r"\.symtab|\.debug_")
+
+    def test_spec_at_the_tarball_s_top_from_the_one_version_and_news(self):
+        tarball = os.path.join(SALIDA, "gravane_%s.orig.tar.gz" % self.version)
+        spec = correr("tar", "-xzOf", tarball, "gravane-%s/gravane.spec" % self.version)
+        self.assertRegex(spec, r"(?m)^Version:\s+%s$" % re.escape(self.version))
+        self.assertRegex(spec, r"(?m)^BuildRequires:\s+allegro-devel$")
+        self.assertRegex(spec, r"(?m)^%cmake_build$")
+        self.assertNotIn("@", spec.replace(MANTENEDOR, ""))
+        cambios = spec.split("\n%changelog\n")[1]
+        self.assertTrue(cambios.startswith("* "), cambios)
+        self.assertIn("%s - %s-1\n" % (MANTENEDOR, self.version), cambios.split("\n")[0] + "\n")
+        with open(os.path.join(FUENTES, "NEWS.md")) as f:
+            primera = re.search(r"(?m)^- (\S.*)$", f.read()).group(1)
+        self.assertIn("- " + primera, cambios)
+        # The source .rpm carries the same spec.
+        self.assertEqual(correr("sh", "-c", 'rpm2cpio "$1" | cpio -i --quiet --to-stdout gravane.spec',
+                                "-", os.path.join(SALIDA, "gravane-%s-1.src.rpm" % self.version)),
+                         spec)
 
     def test_rpmlint_finds_no_error_but_the_missing_signature(self):
-        r = subprocess.run(["rpmlint", self.rpm], capture_output=True, text=True, timeout=300)
-        informe = re.findall(r"^gravane\.\S+: ([EW]): (\S+)", r.stdout, re.M)
-        self.assertEqual([t for s, t in informe if s == "E"], ["no-signature"], r.stdout)
-        self.assertEqual({t for s, t in informe if s == "W"} - set(AVISOS_RPMLINT), set(),
-                         r.stdout)
+        # With Fedora's settings, which Debian's rpmlint does not ship.
+        fuente = os.path.join(SALIDA, "gravane-%s-1.src.rpm" % self.version)
+        for paquete in (self.rpm, fuente):
+            with self.subTest(paquete=os.path.basename(paquete)):
+                r = subprocess.run(["rpmlint", "-c", os.path.join(FUENTES, "pkg/rpm/rpmlint.toml"),
+                                    paquete], capture_output=True, text=True, timeout=300)
+                informe = re.findall(r"^gravane\.\S+: ([EW]): (\S+)", r.stdout, re.M)
+                self.assertEqual([t for s, t in informe if s == "E"], ["no-signature"], r.stdout)
+                self.assertEqual({t for s, t in informe if s == "W"} - set(AVISOS_RPMLINT), set(),
+                                 r.stdout)
 
 
 if __name__ == "__main__":
