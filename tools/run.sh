@@ -198,21 +198,30 @@ empaquetar() {
     # folders without the version, and the debuginfo package (as Fedora's
     # redhat-rpm-config adds it), which strips the game.
     # rpmbuild -ta takes the spec's Source0, the tarball by its release name.
-    rm -rf "$carpeta/rpmbuild"
-    mkdir "$carpeta/rpmbuild"
-    cp "$carpeta/gravane_$version.orig.tar.gz" "$carpeta/rpmbuild/gravane-$version.tar.gz"
-    rpmbuild -ta --nodeps --define "_topdir $carpeta/rpmbuild" --define "_buildhost reproducible" \
-        --define "use_source_date_epoch_as_buildtime 1" --define "clamp_mtime_to_source_date_epoch 1" \
-        --define "_build_id_links none" --define "packager $(sed -n 's/^set(GRAVANE_MANTENEDOR "\(.*\)")$/\1/p' "$raiz/cmake/identidad.cmake")" \
-        --define "_smp_mflags -j$tareas" --define "_docdir_fmt %%{NAME}" \
-        --define "_enable_debug_packages 1" \
-        --define 'install %{?_enable_debug_packages:%{?buildsubdir:%{debug_package}}}%%install' \
-        "$carpeta/rpmbuild/gravane-$version.tar.gz" >"$carpeta/rpmbuild.log" 2>&1 || {
-        tail -n 40 "$carpeta/rpmbuild.log" >&2
-        exit 1
-    }
-    mv "$carpeta"/rpmbuild/RPMS/*/gravane-*.rpm "$carpeta"/rpmbuild/SRPMS/gravane-*.src.rpm "$carpeta/"
-    rm -rf "$carpeta/rpmbuild"
+    # The source .rpm holds the spec as rpmbuild expanded it, folders and
+    # all, and the debuginfo the build folder: both build in one fixed
+    # folder, one run at a time.
+    local obra=/var/tmp/gravane-rpmbuild-$(id -u)
+    (
+        flock -w 3600 9 || { echo "tools/run.sh package: $obra.lock stays taken" >&2; exit 1; }
+        rm -rf "$obra"
+        mkdir -m 700 "$obra"
+        cp "$carpeta/gravane_$version.orig.tar.gz" "$obra/gravane-$version.tar.gz"
+        rpmbuild -ta --nodeps --define "_topdir $obra" --define "_buildhost reproducible" \
+            --define "use_source_date_epoch_as_buildtime 1" --define "clamp_mtime_to_source_date_epoch 1" \
+            --define "_build_id_links none" \
+            --define "packager $(sed -n 's/^set(GRAVANE_MANTENEDOR "\(.*\)")$/\1/p' "$raiz/cmake/identidad.cmake")" \
+            --define "_smp_mflags -j$tareas" --define "_docdir_fmt %%{NAME}" \
+            --define "_enable_debug_packages 1" \
+            --define 'install %{?_enable_debug_packages:%{?buildsubdir:%{debug_package}}}%%install' \
+            "$obra/gravane-$version.tar.gz" >"$carpeta/rpmbuild.log" 2>&1 || {
+            tail -n 40 "$carpeta/rpmbuild.log" >&2
+            rm -rf "$obra"
+            exit 1
+        }
+        mv "$obra"/RPMS/*/gravane-*.rpm "$obra"/SRPMS/gravane-*.src.rpm "$carpeta/"
+        rm -rf "$obra"
+    ) 9>"$obra.lock"
     (cd "$carpeta" && sha256sum gravane[-_]*.dsc gravane[-_]*.debian.tar.xz gravane[-_]*.deb gravane[-_]*.rpm)
 }
 

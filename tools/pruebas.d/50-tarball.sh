@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The source tarball, as tools/run.sh release makes it: the last commit, from two clones of
 # different names and depths, with a different umask, time zone and locale, gives the same
-# bytes; it holds exactly the commit's files (and the RPM spec made from them) under gravane-VERSION/, VERSION being the one
+# bytes; it holds exactly the commit's files and the RPM spec made from them under
+# gravane-VERSION/, VERSION being the one
 # CMake's project() gives, and the commit's time; and unpacked where there is no git and no
 # display it configures, builds and passes ctest -L quick. Uncommitted changes are not in the
 # clones, so commit before running it.
