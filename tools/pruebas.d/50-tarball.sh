@@ -63,8 +63,8 @@ if ! (cd "$fuente" && export GIT_DIR=$temp/no-hay-git && unset DISPLAY &&
     echo "the unpacked $nombre does not build"
     exit 1
 fi
-if ! grep "^set(CPACK_PACKAGE_VERSION \"${carpeta#gravane-}\")$" "$fuente/build/CPackConfig.cmake" >/dev/null; then
-    echo "$nombre is not named for the version CMake gives: $(grep '^set(CPACK_PACKAGE_VERSION ' "$fuente/build/CPackConfig.cmake")"
+if [ "$(cat "$fuente/build/version.txt")" != "${carpeta#gravane-}" ]; then
+    echo "$nombre is not named for the version CMake gives: $(cat "$fuente/build/version.txt")"
     exit 1
 fi
 # Every unit test is in the quick loop, also those that GoogleTest's discovery names.
