@@ -6,6 +6,7 @@
 #   LIBEXECDIR/gravane/gravane         the game itself
 #   DATADIR/gravane/                   the two fonts
 #   DATAROOTDIR/applications/gravane.desktop, DATAROOTDIR/icons/hicolor/*/apps/gravane.png
+#   DATAROOTDIR/icons/hicolor/scalable/apps/gravane.svg
 #   DATAROOTDIR/metainfo/ID.metainfo.xml
 #   MANDIR/man6/gravane.6.gz
 #   DOCDIR/copyright, DOCDIR/changelog.gz, DOCDIR/LICENCIA-FUENTES.txt
@@ -22,9 +23,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/identidad.cmake)
 
 set(GRAVANE_DIR_JUEGO ${CMAKE_INSTALL_LIBEXECDIR}/gravane)
 set(GRAVANE_DIR_DATOS ${CMAKE_INSTALL_DATADIR}/gravane)
-set(GRAVANE_TAMANOS_ICONO 48 64 128 256)
-# The small sizes only the Windows icon holds, kept in pkg/windows/icons/.
-set(GRAVANE_TAMANOS_ICONO_WINDOWS 16 24 32)
+# The icon's sizes, drawn in pkg/linux/icons/ (and gravane.svg, scalable);
+# the Windows icon takes them too, all but 22 (cmake/windows-paquete.cmake).
+set(GRAVANE_TAMANOS_ICONO 16 22 24 32 48 64 128 256)
 
 # The launcher finds the game and the fonts relative to its own folder, so the
 # tree can be installed under any prefix, or moved after installing.
@@ -79,6 +80,8 @@ foreach(lado ${GRAVANE_TAMANOS_ICONO})
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${lado}x${lado}/apps
           RENAME gravane.png)
 endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/pkg/linux/icons/gravane.svg
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_BINARY_DIR}/paquete/${GRAVANE_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES ${PROJECT_BINARY_DIR}/paquete/gravane.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
@@ -111,16 +114,9 @@ if(GRAVANE_CONVERT)
               -DPNG=${PROJECT_SOURCE_DIR}/pkg/linux/icons/gravane-${lado}.png
               -P ${PROJECT_SOURCE_DIR}/cmake/bmp_a_png.cmake)
   endforeach()
-  foreach(lado ${GRAVANE_TAMANOS_ICONO_WINDOWS})
-    list(APPEND ordenes
-      COMMAND icono ${lado} ${PROJECT_BINARY_DIR}/icono-${lado}.bmp
-      COMMAND ${CMAKE_COMMAND} -DCONVERT=${GRAVANE_CONVERT}
-              -DBMP=${PROJECT_BINARY_DIR}/icono-${lado}.bmp
-              -DPNG=${PROJECT_SOURCE_DIR}/pkg/windows/icons/gravane-${lado}.png
-              -P ${PROJECT_SOURCE_DIR}/cmake/bmp_a_png.cmake)
-  endforeach()
+  list(APPEND ordenes COMMAND icono svg ${PROJECT_SOURCE_DIR}/pkg/linux/icons/gravane.svg)
   # The Windows installer's side picture, a BMP as the installer takes it.
   list(APPEND ordenes COMMAND icono asistente ${PROJECT_SOURCE_DIR}/pkg/windows/asistente.bmp)
   add_custom_target(iconos ${ordenes}
-    COMMENT "Redrawing pkg/linux/icons/, pkg/windows/icons/ and pkg/windows/asistente.bmp from the game's tiles" VERBATIM)
+    COMMENT "Redrawing pkg/linux/icons/ and pkg/windows/asistente.bmp from the game's tiles" VERBATIM)
 endif()
