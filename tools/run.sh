@@ -161,19 +161,22 @@ empaquetar() {
     umask 022
     version=$(version_de "$raiz/CMakeLists.txt")
     revision=$(revision_debian)
-    rm -rf "$carpeta/gravane-$version" "$carpeta/rpmbuild"
-    rm -f "$carpeta"/gravane[-_]*
-    if [ -n "${2:-}" ]; then
-        tarball=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
-    elif git -C "$raiz" rev-parse --verify -q HEAD >/dev/null 2>&1; then
-        tarball=$(fuentes "$carpeta")
-    else
+    if [ -z "${2:-}" ] && ! git -C "$raiz" rev-parse --verify -q HEAD >/dev/null 2>&1; then
         echo "tools/run.sh package: no git here; name the source tarball: tools/run.sh package FOLDER gravane-$version.tar.gz" >&2
         exit 1
     fi
-    [ "$tarball" = "$carpeta/gravane_$version.orig.tar.gz" ] ||
-        cp "$tarball" "$carpeta/gravane_$version.orig.tar.gz"
-    rm -f "$carpeta/gravane-$version.tar.gz"
+    # A tarball given is set aside first: it may lie among the old packages.
+    if [ -n "${2:-}" ]; then
+        cp "$2" "$carpeta/.fuentes.tar.gz"
+    fi
+    rm -rf "$carpeta/gravane-$version" "$carpeta/rpmbuild"
+    rm -f "$carpeta"/gravane[-_]*
+    if [ -n "${2:-}" ]; then
+        mv "$carpeta/.fuentes.tar.gz" "$carpeta/gravane_$version.orig.tar.gz"
+    else
+        tarball=$(fuentes "$carpeta")
+        mv "$tarball" "$carpeta/gravane_$version.orig.tar.gz"
+    fi
     # The source package: the tarball unpacked, its pkg/debian as debian/, and
     # the changelog made from its NEWS.md with the commit's time.
     unidad=$carpeta/gravane-$version
