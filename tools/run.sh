@@ -197,12 +197,11 @@ empaquetar() {
     # The .rpm and its source package, by rpmbuild from the same tarball's
     # spec; --nodeps, since the build requirements carry Fedora's names. No
     # host name and no build time of their own, file times no later than the
-    # commit's. Fedora's own settings that Debian's rpm lacks: documents in
-    # folders without the version, and the debuginfo package (as Fedora's
-    # redhat-rpm-config adds it), which strips the game.
+    # commit's. Fedora's own setting that Debian's rpm lacks: documents in
+    # folders without the version.
     # rpmbuild -ta takes the spec's Source0, the tarball by its release name.
     # The source .rpm holds the spec as rpmbuild expanded it, folders and
-    # all, and the debuginfo the build folder: both build in one fixed
+    # all: it builds in one fixed
     # folder, one run at a time.
     local obra=/var/tmp/gravane-rpmbuild-$(id -u)
     (
@@ -215,8 +214,6 @@ empaquetar() {
             --define "_build_id_links none" \
             --define "packager $(sed -n 's/^set(GRAVANE_MANTENEDOR "\(.*\)")$/\1/p' "$raiz/cmake/identidad.cmake")" \
             --define "_smp_mflags -j$tareas" --define "_docdir_fmt %%{NAME}" \
-            --define "_enable_debug_packages 1" \
-            --define 'install %{?_enable_debug_packages:%{?buildsubdir:%{debug_package}}}%%install' \
             "$obra/gravane-$version.tar.gz" >"$carpeta/rpmbuild.log" 2>&1 || {
             tail -n 40 "$carpeta/rpmbuild.log" >&2
             rm -rf "$obra"

@@ -148,8 +148,7 @@ class Paquetes(unittest.TestCase):
     def test_both_packages_are_made(self):
         v, d = self.version, self.debian
         self.assertEqual(sorted(n for n in os.listdir(SALIDA) if n.startswith("gravane")),
-                         sorted([RPM % v, "gravane-debuginfo-%s-1.x86_64.rpm" % v,
-                                 "gravane-%s-1.src.rpm" % v, DEB % d, "gravane-dbgsym_%s_amd64.deb" % d,
+                         sorted([RPM % v, "gravane-%s-1.src.rpm" % v, DEB % d, "gravane-dbgsym_%s_amd64.deb" % d,
                                  "gravane_%s.orig.tar.gz" % v, "gravane_%s.dsc" % d,
                                  "gravane_%s.debian.tar.xz" % d, "gravane_%s_amd64.buildinfo" % d,
                                  "gravane_%s_amd64.changes" % d]))

@@ -3,8 +3,8 @@
 # unpacked from its source tarball (tools/run.sh source) into another of a
 # different name and depth where there is no git, and packed by tools/run.sh
 # package in each, with a different umask, time zone and locale, gives the same
-# source package (.dsc and .debian.tar.xz), .deb, dbgsym .deb, .rpm, debuginfo
-# .rpm and source .rpm bit for bit. Uncommitted changes are not in the clone, so commit
+# source package (.dsc and .debian.tar.xz), .deb, dbgsym .deb, .rpm and source
+# .rpm bit for bit. Uncommitted changes are not in the clone, so commit
 # before running it.
 set -euo pipefail
 
@@ -39,7 +39,7 @@ deb=gravane_${debian}_amd64.deb
 distintos=0
 for paquete in "gravane_$debian.dsc" "gravane_$debian.debian.tar.xz" "$deb" \
     "gravane-dbgsym_${debian}_amd64.deb" "gravane-$version-1.x86_64.rpm" \
-    "gravane-debuginfo-$version-1.x86_64.rpm" "gravane-$version-1.src.rpm"; do
+    "gravane-$version-1.src.rpm"; do
     uno=$temp/a/build-package/$paquete
     otro=$temp/segunda/carpeta/mas/honda/build-package/$paquete
     sha256sum "$uno" "$otro" | sed "s|$temp/||"
