@@ -201,8 +201,7 @@ empaquetar() {
     # folders without the version.
     # rpmbuild -ta takes the spec's Source0, the tarball by its release name.
     # The source .rpm holds the spec as rpmbuild expanded it, folders and
-    # all: it builds in one fixed
-    # folder, one run at a time.
+    # all: it builds in one fixed folder, one run at a time.
     local obra=/var/tmp/gravane-rpmbuild-$(id -u)
     (
         flock -w 3600 9 || { echo "tools/run.sh package: $obra.lock stays taken" >&2; exit 1; }
