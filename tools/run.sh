@@ -197,8 +197,11 @@ empaquetar() {
     # The .rpm and its source package, by rpmbuild from the same tarball's
     # spec; --nodeps, since the build requirements carry Fedora's names. No
     # host name and no build time of their own, file times no later than the
-    # commit's. Fedora's own setting that Debian's rpm lacks: documents in
-    # folders without the version.
+    # commit's (clamp_mtime_to_source_date_epoch for rpm 4.18, Debian 12;
+    # build_mtime_policy for 4.20, Debian 13). Fedora's own setting that
+    # Debian's rpm lacks: documents in folders without the version. No
+    # debuginfo package: rpm 4.20 would make an empty one, since the spec's
+    # plain commands strip the game where there are no %cmake macros.
     # rpmbuild -ta takes the spec's Source0, the tarball by its release name.
     # The source .rpm holds the spec as rpmbuild expanded it, folders and
     # all: it builds in one fixed folder, one run at a time.
@@ -212,7 +215,9 @@ empaquetar() {
             --define "use_source_date_epoch_as_buildtime 1" --define "clamp_mtime_to_source_date_epoch 1" \
             --define "_build_id_links none" \
             --define "packager $(sed -n 's/^set(GRAVANE_MANTENEDOR "\(.*\)")$/\1/p' "$raiz/cmake/identidad.cmake")" \
+            --define "build_mtime_policy clamp_to_source_date_epoch" \
             --define "_smp_mflags -j$tareas" --define "_docdir_fmt %%{NAME}" \
+            --define "debug_package %{nil}" \
             "$obra/gravane-$version.tar.gz" >"$carpeta/rpmbuild.log" 2>&1 || {
             tail -n 40 "$carpeta/rpmbuild.log" >&2
             rm -rf "$obra"
