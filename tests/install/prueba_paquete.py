@@ -429,8 +429,8 @@ class Paquetes(unittest.TestCase):
         with open(os.path.join(FUENTES, "NEWS.md")) as f:
             primera = re.search(r"(?m)^- (\S.*)$", f.read()).group(1)
         self.assertIn("- " + primera, cambios)
-        # The source .rpm carries the same spec.
-        self.assertEqual(correr("sh", "-c", 'rpm2cpio "$1" | cpio -i --quiet --to-stdout gravane.spec',
+        # The source .rpm carries the same spec (rpm 4.20 names its members "./...").
+        self.assertEqual(correr("sh", "-c", 'rpm2cpio "$1" | cpio -i --quiet --to-stdout "*gravane.spec"',
                                 "-", os.path.join(SALIDA, "gravane-%s-1.src.rpm" % self.version)),
                          spec)
 
