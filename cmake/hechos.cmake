@@ -67,8 +67,10 @@ endfunction()
 
 # ---- NEWS.md: "## VERSION (YYYY-MM-DD)" and the notes below, a list ----
 set(GRAVANE_NOVEDADES ${PROJECT_SOURCE_DIR}/NEWS.md)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${GRAVANE_NOVEDADES}
-             ${PROJECT_SOURCE_DIR}/pkg/teclas.txt)
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${GRAVANE_NOVEDADES}
+               ${PROJECT_SOURCE_DIR}/pkg/teclas.txt)
+endif()
 gravane_leer_lineas(${GRAVANE_NOVEDADES} lineas)
 
 set(GRAVANE_VERSIONES)
@@ -122,6 +124,15 @@ function(gravane_notas version primera resto salida)
   set(${salida} "${texto}" PARENT_SCOPE)
 endfunction()
 
+# The Debian changelog's revision, distribution and newest entry's date;
+# cmake/changelog_debian.cmake sets them for the source package (the
+# revision tells the Debian releases apart, the date is the commit's).
+if(NOT DEFINED GRAVANE_REVISION_DEBIAN)
+  set(GRAVANE_REVISION_DEBIAN 1)
+endif()
+if(NOT DEFINED GRAVANE_DISTRIBUCION_DEBIAN)
+  set(GRAVANE_DISTRIBUCION_DEBIAN unstable)
+endif()
 set(cambios)
 set(debian)
 set(rpm)
@@ -143,8 +154,13 @@ foreach(version IN LISTS GRAVANE_VERSIONES)
   endif()
   gravane_notas(${version} "  * " "    " notas)
   string(APPEND cambios "Orvel's Gravane Remake ${version} (${anio}-${mes}-${dia})\n\n${notas}")
-  string(APPEND debian "gravane (${version}-1) unstable; urgency=medium\n\n${notas}\n"
-                       " -- ${GRAVANE_MANTENEDOR}  ${dia_nombre}, ${dia} ${mes_nombre} ${anio} 00:00:00 +0000\n")
+  set(fecha_debian "${dia_nombre}, ${dia} ${mes_nombre} ${anio} 00:00:00 +0000")
+  if(version STREQUAL GRAVANE_ULTIMA AND GRAVANE_FECHA_DEBIAN)
+    set(fecha_debian "${GRAVANE_FECHA_DEBIAN}")
+  endif()
+  string(APPEND debian "gravane (${version}-${GRAVANE_REVISION_DEBIAN}) "
+                       "${GRAVANE_DISTRIBUCION_DEBIAN}; urgency=medium\n\n${notas}\n"
+                       " -- ${GRAVANE_MANTENEDOR}  ${fecha_debian}\n")
   gravane_notas(${version} "- " "  " notas)
   string(APPEND rpm "* ${dia_nombre} ${mes_nombre} ${dia} ${anio} ${GRAVANE_MANTENEDOR} - ${version}-1\n${notas}")
   string(APPEND GRAVANE_LANZAMIENTOS

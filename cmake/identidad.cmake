@@ -5,6 +5,8 @@
 set(GRAVANE_MANTENEDOR "Gravane developers <gravane@example.org>")
 # The licences of what is installed: the code's and the two fonts'.
 set(GRAVANE_LICENCIA "MIT AND OFL-1.1 AND LicenseRef-public-domain")
+# The same in the identifiers Fedora's licence list approves, for the .rpm.
+set(GRAVANE_LICENCIA_FEDORA "MIT AND OFL-1.1 AND LicenseRef-Fedora-Public-Domain")
 # The developers' reverse domain, and from it the game's AppStream id.
 # Software centres and their reviews know the game by the id, so it never
 # changes once released.

@@ -6,13 +6,15 @@
 #   LIBEXECDIR/gravane/gravane         the game itself
 #   DATADIR/gravane/                   the two fonts
 #   DATAROOTDIR/applications/gravane.desktop, DATAROOTDIR/icons/hicolor/*/apps/gravane.png
+#   DATAROOTDIR/icons/hicolor/scalable/apps/gravane.svg
 #   DATAROOTDIR/metainfo/ID.metainfo.xml
 #   MANDIR/man6/gravane.6.gz
 #   DOCDIR/copyright, DOCDIR/changelog.gz, DOCDIR/LICENCIA-FUENTES.txt
 #
-# A plain install keeps bin, libexec and share; cmake/juegos-debian.cmake moves
-# the launcher, the game and the fonts to games, lib/games and share/games,
-# while the desktop files stay in share: DATADIR is only for the game's data.
+# A plain install keeps bin, libexec and share; the Debian package
+# (pkg/debian/rules) moves the launcher, the game and the fonts to games,
+# lib/games and share/games, while the desktop files stay in share: DATADIR is
+# only for the game's data.
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -21,9 +23,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/identidad.cmake)
 
 set(GRAVANE_DIR_JUEGO ${CMAKE_INSTALL_LIBEXECDIR}/gravane)
 set(GRAVANE_DIR_DATOS ${CMAKE_INSTALL_DATADIR}/gravane)
-set(GRAVANE_TAMANOS_ICONO 48 64 128 256)
-# The small sizes only the Windows icon holds, kept in pkg/windows/icons/.
-set(GRAVANE_TAMANOS_ICONO_WINDOWS 16 24 32)
+# The icon's sizes, drawn in pkg/linux/icons/ (and gravane.svg, scalable);
+# the Windows icon takes them too, all but 22 (cmake/windows-paquete.cmake).
+set(GRAVANE_TAMANOS_ICONO 16 22 24 32 48 64 128 256)
 
 # The launcher finds the game and the fonts relative to its own folder, so the
 # tree can be installed under any prefix, or moved after installing.
@@ -45,7 +47,6 @@ configure_file(${PROJECT_SOURCE_DIR}/pkg/linux/gravane.6.in ${PROJECT_BINARY_DIR
 set(GRAVANE_COMPRIMIDOS
     "${PROJECT_BINARY_DIR}/paquete/gravane.6|${PROJECT_BINARY_DIR}/paquete/gravane.6.gz"
     "${PROJECT_BINARY_DIR}/paquete/changelog|${PROJECT_BINARY_DIR}/paquete/changelog.gz"
-    "${PROJECT_BINARY_DIR}/paquete/changelog.Debian|${PROJECT_BINARY_DIR}/paquete/changelog.Debian.gz"
 )
 set(salidas)
 foreach(par ${GRAVANE_COMPRIMIDOS})
@@ -79,21 +80,19 @@ foreach(lado ${GRAVANE_TAMANOS_ICONO})
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${lado}x${lado}/apps
           RENAME gravane.png)
 endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/pkg/linux/icons/gravane.svg
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_BINARY_DIR}/paquete/${GRAVANE_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES ${PROJECT_BINARY_DIR}/paquete/gravane.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 # The copyright file holds every licence, the fonts' too; the fonts' notes
-# say where their glyphs come from.
-install(FILES ${PROJECT_SOURCE_DIR}/pkg/debian/copyright ${PROJECT_BINARY_DIR}/paquete/changelog.gz
-              ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Debian's packaging notes, for the .deb only (cmake/juegos-debian.cmake).
-option(GRAVANE_NOTAS_DEBIAN "Install changelog.Debian.gz and the lintian overrides" OFF)
-if(GRAVANE_NOTAS_DEBIAN)
-  install(FILES ${PROJECT_BINARY_DIR}/paquete/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
-          COMPONENT debian)
-  install(FILES ${PROJECT_SOURCE_DIR}/pkg/debian/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME gravane COMPONENT debian)
+# say where their glyphs come from. The .rpm leaves them to its own %license
+# and %doc (pkg/rpm/gravane.spec.in).
+option(GRAVANE_DOCUMENTOS "Install the licences and the changelog into DOCDIR" ON)
+if(GRAVANE_DOCUMENTOS)
+  install(FILES ${PROJECT_SOURCE_DIR}/pkg/debian/copyright ${PROJECT_BINARY_DIR}/paquete/changelog.gz
+                ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # The icon is drawn from the game's own tiles by tools/icono. The PNGs are
@@ -115,18 +114,9 @@ if(GRAVANE_CONVERT)
               -DPNG=${PROJECT_SOURCE_DIR}/pkg/linux/icons/gravane-${lado}.png
               -P ${PROJECT_SOURCE_DIR}/cmake/bmp_a_png.cmake)
   endforeach()
-  foreach(lado ${GRAVANE_TAMANOS_ICONO_WINDOWS})
-    list(APPEND ordenes
-      COMMAND icono ${lado} ${PROJECT_BINARY_DIR}/icono-${lado}.bmp
-      COMMAND ${CMAKE_COMMAND} -DCONVERT=${GRAVANE_CONVERT}
-              -DBMP=${PROJECT_BINARY_DIR}/icono-${lado}.bmp
-              -DPNG=${PROJECT_SOURCE_DIR}/pkg/windows/icons/gravane-${lado}.png
-              -P ${PROJECT_SOURCE_DIR}/cmake/bmp_a_png.cmake)
-  endforeach()
+  list(APPEND ordenes COMMAND icono svg ${PROJECT_SOURCE_DIR}/pkg/linux/icons/gravane.svg)
   # The Windows installer's side picture, a BMP as the installer takes it.
   list(APPEND ordenes COMMAND icono asistente ${PROJECT_SOURCE_DIR}/pkg/windows/asistente.bmp)
   add_custom_target(iconos ${ordenes}
-    COMMENT "Redrawing pkg/linux/icons/, pkg/windows/icons/ and pkg/windows/asistente.bmp from the game's tiles" VERBATIM)
+    COMMENT "Redrawing pkg/linux/icons/ and pkg/windows/asistente.bmp from the game's tiles" VERBATIM)
 endif()
-
-include(${CMAKE_CURRENT_LIST_DIR}/paquetes.cmake)

@@ -46,19 +46,17 @@ file(CONFIGURE OUTPUT ${GRAVANE_FIRMA_ELEGIDA}
      CONTENT "${GRAVANE_CERTIFICADO}\n${GRAVANE_CLAVE}\n${GRAVANE_SELLO_TIEMPO}\n" @ONLY)
 set_property(TARGET gravane APPEND PROPERTY LINK_DEPENDS ${GRAVANE_FIRMA_ELEGIDA})
 
-# ---- The icon, from every size drawn in pkg/linux/icons/ and pkg/windows/icons/ ----
+# ---- The icon, from the sizes drawn in pkg/linux/icons/ ----
+# All but 22, the size of Linux panels and toolbars, which Windows never shows.
 find_program(GRAVANE_CONVERT convert REQUIRED)
 set(GRAVANE_PNGS)
-foreach(lado 16 24 32)
-  list(APPEND GRAVANE_PNGS ${GRAVANE_WIN}/icons/gravane-${lado}.png)
-endforeach()
-foreach(lado 48 64 128 256)
+foreach(lado 16 24 32 48 64 128 256)
   list(APPEND GRAVANE_PNGS ${PROJECT_SOURCE_DIR}/pkg/linux/icons/gravane-${lado}.png)
 endforeach()
 add_custom_command(OUTPUT ${GRAVANE_ICO}
   COMMAND ${GRAVANE_CONVERT} ${GRAVANE_PNGS} ${GRAVANE_ICO}
   DEPENDS ${GRAVANE_PNGS}
-  COMMENT "Making the Windows icon from pkg/linux/icons/ and pkg/windows/icons/" VERBATIM)
+  COMMENT "Making the Windows icon from pkg/linux/icons/" VERBATIM)
 
 enable_language(RC)
 set(GRAVANE_MANIFIESTO ${PROJECT_BINARY_DIR}/gravane.manifest)

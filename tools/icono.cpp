@@ -2,8 +2,10 @@
 // BMP: icono SIZE FILE.bmp. At 48 pixels it is a square of 2 x 2 blocks, at 64
 // a 3 x 3 piece; 128 and 256 are the 64-pixel drawing enlarged two and four
 // times, pixel for pixel, so the large icons keep the tiles' exact look. The
-// small sizes the Windows icon adds (16, 24, 32) are the 2 x 2 square with
-// smaller tiles, bevelled the same way, since a shrunken 48 would blur them.
+// small sizes (16, 22, 24, 32) are the 2 x 2 square with smaller tiles,
+// bevelled the same way, since a shrunken 48 would blur them.
+// "icono svg FILE.svg" writes the 64-pixel drawing as a scalable SVG, one
+// rectangle per run of same-coloured pixels in a row, so it scales without blur.
 // "icono asistente FILE.bmp" draws the Windows installer's side picture
 // instead: a slice of the playfield with landed blocks and a falling piece.
 // It needs no display: the library runs without drivers and the tiles are
@@ -46,9 +48,11 @@ struct Tamano {
     const char* nombre;
     int lado, bloques, ficha, aumento;
 };
-const Tamano TAMANOS[] = {{"16", 16, 2, 8, 1},   {"24", 24, 2, 11, 1}, {"32", 32, 2, 15, 1},
-                          {"48", 48, 2, 20, 1},  {"64", 64, 3, 20, 1}, {"128", 128, 3, 20, 2},
-                          {"256", 256, 3, 20, 4}};
+const Tamano TAMANOS[] = {{"16", 16, 2, 8, 1},    {"22", 22, 2, 10, 1},  {"24", 24, 2, 11, 1},
+                          {"32", 32, 2, 15, 1},   {"48", 48, 2, 20, 1},  {"64", 64, 3, 20, 1},
+                          {"128", 128, 3, 20, 2}, {"256", 256, 3, 20, 4}};
+// The scalable icon is the 64-pixel drawing.
+const Tamano SVG = {"svg", 64, 3, 20, 1};
 
 // The installer's side picture: 164 x 314 pixels, the size its welcome and
 // finish pages show; a playfield of 7 x 14 cells on the game's background.
@@ -133,6 +137,45 @@ void dibujarAsistente(BITMAP* dibujo, BITMAP* ficha) {
     }
 }
 
+// One row's runs of same-coloured opaque pixels, as SVG rectangles.
+void escribirFilaSvg(std::FILE* f, BITMAP* dibujo, int y) {
+    const int transparente = bitmap_mask_color(dibujo);
+    int x = 0;
+    while (x < dibujo->w) {
+        const int c = getpixel(dibujo, x, y);
+        int fin = x + 1;
+        while (fin < dibujo->w && getpixel(dibujo, fin, y) == c) {
+            fin++;
+        }
+        if (c != transparente) {
+            std::fprintf(
+                f, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"1\" fill=\"#%02x%02x%02x\"/>\n",
+                x, y, fin - x, getr(c), getg(c), getb(c));
+        }
+        x = fin;
+    }
+}
+
+int guardarSvg(BITMAP* dibujo, const char* archivo) {
+    std::FILE* f = std::fopen(archivo, "w");
+    if (f == nullptr) {
+        return fallar("unable to write the image");
+    }
+    std::fprintf(f,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+                 "viewBox=\"0 0 %d %d\" shape-rendering=\"crispEdges\">\n",
+                 dibujo->w, dibujo->h, dibujo->w, dibujo->h);
+    for (int y = 0; y < dibujo->h; y++) {
+        escribirFilaSvg(f, dibujo, y);
+    }
+    std::fprintf(f, "</svg>\n");
+    if (std::fclose(f) != 0) {
+        return fallar("unable to write the image");
+    }
+    return 0;
+}
+
 int guardarAsistente(const char* archivo) {
     BITMAP* dibujo = create_bitmap(ANCHO_ASISTENTE, ALTO_ASISTENTE);
     BITMAP* ficha = create_bitmap(tamanoFicha, tamanoFicha);
@@ -150,9 +193,11 @@ int guardarAsistente(const char* archivo) {
 
 int main(int argc, char** argv) {
     const bool asistente = argc == 3 && std::strcmp(argv[1], "asistente") == 0;
-    const Tamano* tamano = argc == 3 ? buscarTamano(argv[1]) : nullptr;
+    const bool svg = argc == 3 && std::strcmp(argv[1], "svg") == 0;
+    const Tamano* tamano = argc == 3 ? (svg ? &SVG : buscarTamano(argv[1])) : nullptr;
     if (tamano == nullptr && !asistente) {
-        return fallar("usage: icono 16|24|32|48|64|128|256|asistente FILE.bmp");
+        return fallar(
+            "usage: icono 16|22|24|32|48|64|128|256|asistente FILE.bmp, icono svg FILE.svg");
     }
     if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) {
         return fallar("unable to start the library");
@@ -173,6 +218,9 @@ int main(int argc, char** argv) {
         return fallar("not enough memory");
     }
     dibujarBloques(dibujo, ficha, base, tamano->bloques);
+    if (svg) {
+        return guardarSvg(dibujo, argv[2]);
+    }
     // A whole-number enlargement copies every pixel into a square of pixels.
     stretch_blit(dibujo, icono, 0, 0, base, base, 0, 0, tamano->lado, tamano->lado);
 

@@ -2,8 +2,9 @@
 # Sets up a Debian machine for the game and then plays it or tests it.
 #   tools/run.sh play   install what is missing, build, start the game
 #   tools/run.sh test   the same set-up plus the test tools, then every test
-#   tools/run.sh package [FOLDER]
-#                       the .deb and the .rpm, into FOLDER (build-package/)
+#   tools/run.sh package [FOLDER [TARBALL]]
+#                       the Debian source package, the .deb and the .rpm, into
+#                       FOLDER (build-package/), from HEAD's source tarball (or TARBALL)
 #   tools/run.sh windows [FOLDER]
 #                       cross-build the Windows exe, zip and installer into
 #                       FOLDER (build-windows/); signed with GRAVANE_CERTIFICADO
@@ -121,20 +122,37 @@ fuentes() {
     git -C "$raiz" show "$commit:CMakeLists.txt" >"$temp"
     version=$(version_de "$temp")
     rm -f "$temp"
-    git -C "$raiz" -c tar.umask=0022 archive --format=tar --prefix="gravane-$version/" "$commit" |
-        gzip -9 -n >"$carpeta/gravane-$version.tar.gz"
+    # The RPM spec, made from the commit's version and NEWS.md, goes at the
+    # top of the tarball, where rpmbuild -ta looks for it.
+    temp=$(mktemp -d)
+    git -C "$raiz" archive --format=tar "$commit" CMakeLists.txt NEWS.md cmake pkg | tar -xf - -C "$temp"
+    mkdir "$temp/spec"
+    cmake -DFUENTES="$temp" -DSALIDA="$temp/spec/gravane.spec" -P "$temp/cmake/spec_rpm.cmake"
+    chmod 644 "$temp/spec/gravane.spec"
+    git -C "$raiz" -c tar.umask=0022 archive --format=tar --prefix="gravane-$version/" \
+        --add-file="$temp/spec/gravane.spec" "$commit" | gzip -9 -n >"$carpeta/gravane-$version.tar.gz"
+    rm -rf "$temp"
     echo "$carpeta/gravane-$version.tar.gz"
 }
 
-# A release build in Debian's games layout with Debian's hardening flags, packed
-# as .deb and .rpm into folder $1. The same commit gives the same packages from
-# any folder: times come from SOURCE_DATE_EPOCH (the last commit's when unset)
-# and the source and build folders are mapped out of the binary.
+# The Debian release this machine is, as the package's revision names it:
+# 1~deb12u1 on Debian 12, 1~deb13u1 on 13 (the libraries' packages differ).
+revision_debian() {
+    local VERSION_ID=
+    . /etc/os-release
+    echo "1~deb${VERSION_ID%%.*}u1"
+}
+
+# The packages, into folder $1: the Debian source package and its .deb (and
+# dbgsym .deb), built by dpkg-buildpackage from the source tarball (made from
+# HEAD here; where there is no git, the one named by $2), and the .rpm. The
+# same commit gives the same packages from any folder: times come from
+# SOURCE_DATE_EPOCH (the commit's when unset) and the source and build folders
+# are mapped out of the binary.
 empaquetar() {
-    local carpeta arbol
+    local carpeta version tarball revision unidad
     mkdir -p "$1"
     carpeta=$(cd "$1" && pwd)
-    arbol=$carpeta/arbol
     if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
         SOURCE_DATE_EPOCH=$(fecha_del_commit) || {
             echo "tools/run.sh package: neither a git checkout nor a source tarball; set SOURCE_DATE_EPOCH" >&2
@@ -142,20 +160,76 @@ empaquetar() {
         }
     fi
     export SOURCE_DATE_EPOCH
-    # CPack gives the .deb's members the modes the umask leaves.
+    # The packages' members take the modes the umask leaves.
     umask 022
-    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-    local cxxflags ldflags
-    cxxflags="$(cd "$raiz" && dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-    cxxflags+=" -ffile-prefix-map=$raiz=. -ffile-prefix-map=$arbol=."
-    ldflags=$(dpkg-buildflags --get LDFLAGS)
-    rm -rf "$arbol" "$carpeta/_CPack_Packages"
-    rm -f "$carpeta"/gravane[-_]*.deb "$carpeta"/gravane[-_]*.rpm
-    cmake -S "$raiz" -B "$arbol" -C "$raiz/cmake/juegos-debian.cmake" \
-        -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-    cmake --build "$arbol" -j"$(nproc)" >/dev/null
-    (cd "$arbol" && cpack -G DEB -B "$carpeta" >/dev/null && cpack -G RPM -B "$carpeta" >/dev/null)
-    (cd "$carpeta" && sha256sum gravane[-_]*.deb gravane[-_]*.rpm)
+    version=$(version_de "$raiz/CMakeLists.txt")
+    revision=$(revision_debian)
+    if [ -z "${2:-}" ] && ! git -C "$raiz" rev-parse --verify -q HEAD >/dev/null 2>&1; then
+        echo "tools/run.sh package: no git here; name the source tarball: tools/run.sh package FOLDER gravane-$version.tar.gz" >&2
+        exit 1
+    fi
+    # A tarball given is set aside first: it may lie among the old packages.
+    if [ -n "${2:-}" ]; then
+        cp "$2" "$carpeta/.fuentes.tar.gz"
+    fi
+    rm -rf "$carpeta/gravane-$version" "$carpeta/rpmbuild"
+    rm -f "$carpeta"/gravane[-_]*
+    if [ -n "${2:-}" ]; then
+        mv "$carpeta/.fuentes.tar.gz" "$carpeta/gravane_$version.orig.tar.gz"
+    else
+        tarball=$(fuentes "$carpeta")
+        mv "$tarball" "$carpeta/gravane_$version.orig.tar.gz"
+    fi
+    # The source package: the tarball unpacked, its pkg/debian as debian/, and
+    # the changelog made from its NEWS.md with the commit's time.
+    unidad=$carpeta/gravane-$version
+    tar -xzf "$carpeta/gravane_$version.orig.tar.gz" -C "$carpeta"
+    cp -r "$unidad/pkg/debian" "$unidad/debian"
+    chmod -R u=rwX,go=rX "$unidad/debian"
+    cmake -DFUENTES="$unidad" -DSALIDA="$unidad/debian/changelog" -DREVISION="$revision" \
+        -DDISTRIBUCION="$(. /etc/os-release && echo "${VERSION_CODENAME:-unstable}")" \
+        -DFECHA="$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")" -P "$unidad/cmake/changelog_debian.cmake"
+    local tareas
+    tareas=$(nproc)
+    [ "$tareas" -le 6 ] || tareas=6
+    (cd "$unidad" && dpkg-buildpackage -us -uc -J"$tareas" >"$carpeta/dpkg-buildpackage.log" 2>&1) || {
+        tail -n 40 "$carpeta/dpkg-buildpackage.log" >&2
+        exit 1
+    }
+    rm -rf "$unidad"
+    # The .rpm and its source package, by rpmbuild from the same tarball's
+    # spec; --nodeps, since the build requirements carry Fedora's names. No
+    # host name and no build time of their own, file times no later than the
+    # commit's (clamp_mtime_to_source_date_epoch for rpm 4.18, Debian 12;
+    # build_mtime_policy for 4.20, Debian 13). Fedora's own setting that
+    # Debian's rpm lacks: documents in folders without the version. No
+    # debuginfo package: rpm 4.20 would make an empty one, since the spec's
+    # plain commands strip the game where there are no %cmake macros.
+    # rpmbuild -ta takes the spec's Source0, the tarball by its release name.
+    # The source .rpm holds the spec as rpmbuild expanded it, folders and
+    # all: it builds in one fixed folder, one run at a time.
+    local obra=/var/tmp/gravane-rpmbuild-$(id -u)
+    (
+        flock -w 3600 9 || { echo "tools/run.sh package: $obra.lock stays taken" >&2; exit 1; }
+        rm -rf "$obra"
+        mkdir -m 700 "$obra"
+        cp "$carpeta/gravane_$version.orig.tar.gz" "$obra/gravane-$version.tar.gz"
+        rpmbuild -ta --nodeps --define "_topdir $obra" --define "_buildhost reproducible" \
+            --define "use_source_date_epoch_as_buildtime 1" --define "clamp_mtime_to_source_date_epoch 1" \
+            --define "_build_id_links none" \
+            --define "packager $(sed -n 's/^set(GRAVANE_MANTENEDOR "\(.*\)")$/\1/p' "$raiz/cmake/identidad.cmake")" \
+            --define "build_mtime_policy clamp_to_source_date_epoch" \
+            --define "_smp_mflags -j$tareas" --define "_docdir_fmt %%{NAME}" \
+            --define "debug_package %{nil}" \
+            "$obra/gravane-$version.tar.gz" >"$carpeta/rpmbuild.log" 2>&1 || {
+            tail -n 40 "$carpeta/rpmbuild.log" >&2
+            rm -rf "$obra"
+            exit 1
+        }
+        mv "$obra"/RPMS/*/gravane-*.rpm "$obra"/SRPMS/gravane-*.src.rpm "$carpeta/"
+        rm -rf "$obra"
+    ) 9>"$obra.lock"
+    (cd "$carpeta" && sha256sum gravane[-_]*.dsc gravane[-_]*.debian.tar.xz gravane[-_]*.deb gravane[-_]*.rpm)
 }
 
 case "$modo" in
@@ -199,7 +273,7 @@ test)
 package)
     mapfile -t lista < <(paquetes_de juego.txt; paquetes_de empaquetar.txt)
     instalar "${lista[@]}"
-    empaquetar "${2:-$raiz/build-package}"
+    empaquetar "${2:-$raiz/build-package}" "${3:-}"
     ;;
 windows)
     mapfile -t lista < <(paquetes_de windows.txt)
@@ -238,6 +312,16 @@ release)
         echo "tools/run.sh release: note: untracked files are left out of the release:"
         git -C "$raiz" status --short
     fi
+    # The ARM packages are built in bootstrapped Debian systems, which needs root.
+    arm=(arm64 armhf)
+    if [ "$(id -u)" -ne 0 ]; then
+        if [ "${GRAVANE_SIN_ARM:-}" != 1 ]; then
+            echo "tools/run.sh release: the ARM packages need root (they are built in bootstrapped" >&2
+            echo "Debian systems): sudo bash tools/run.sh release, or GRAVANE_SIN_ARM=1 to leave them out" >&2
+            exit 1
+        fi
+        arm=()
+    fi
     commit=$(git -C "$raiz" rev-parse HEAD)
     rm -rf "$raiz/dist"
     tarball=$(fuentes "$raiz/dist" "$commit")
@@ -246,8 +330,16 @@ release)
     bash "$raiz/tools/run.sh" package "$raiz/build-package"
     bash "$raiz/tools/run.sh" windows
     cp "$raiz"/build-package/gravane[-_]*.deb "$raiz"/build-package/gravane[-_]*.rpm \
+        "$raiz"/build-package/gravane_*.dsc "$raiz"/build-package/gravane_*.debian.tar.xz \
+        "$raiz"/build-package/gravane_*.orig.tar.gz "$raiz"/build-package/gravane_*.buildinfo \
+        "$raiz"/build-package/gravane_*.changes \
         "$raiz/build-windows/gravane-$version-win64.zip" \
         "$raiz/build-windows/gravane-$version-win64-setup.exe" "$raiz/dist/"
+    for arq in "${arm[@]}"; do
+        # 77: some of its tests could not run here; the package is what counts.
+        bash "$raiz/tools/run.sh" arm "$arq" || [ $? -eq 77 ]
+        cp "$raiz/build-$arq"/gravane_*_"$arq".deb "$raiz/dist/"
+    done
     # Both builds read the working tree: it must still be the commit.
     if [ "$(git -C "$raiz" rev-parse HEAD)" != "$commit" ] ||
         [ -n "$(git -C "$raiz" status --porcelain --untracked-files=no)" ]; then

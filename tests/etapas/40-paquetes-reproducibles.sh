@@ -3,7 +3,8 @@
 # unpacked from its source tarball (tools/run.sh source) into another of a
 # different name and depth where there is no git, and packed by tools/run.sh
 # package in each, with a different umask, time zone and locale, gives the same
-# .deb and .rpm bit for bit. Uncommitted changes are not in the clone, so commit
+# source package (.dsc and .debian.tar.xz), .deb, dbgsym .deb, .rpm and source
+# .rpm bit for bit. Uncommitted changes are not in the clone, so commit
 # before running it.
 set -euo pipefail
 
@@ -14,24 +15,31 @@ inicio=$SECONDS
 # Both builds take this commit, even if another one lands in between.
 commit=$(git -C "$raiz" rev-parse HEAD)
 
-# (folder, umask, time zone, locale) of each build
+# (folder, umask, time zone, locale[, source tarball]) of each build
 construir() {
-    (umask "$2" && unset SOURCE_DATE_EPOCH && cd "$1" && TZ=$3 LC_ALL=$4 bash tools/run.sh package >/dev/null)
+    (umask "$2" && unset SOURCE_DATE_EPOCH && cd "$1" &&
+        TZ=$3 LC_ALL=$4 bash tools/run.sh package build-package ${5:+"$5"} >/dev/null)
 }
 git clone -q "$raiz" "$temp/a"
 git -C "$temp/a" checkout -q "$commit"
 construir "$temp/a" 022 UTC C.UTF-8
-# The tarball's packing finds no git (GIT_DIR leads nowhere): the time is the one it carries.
+# The tarball's packing finds no git (GIT_DIR leads nowhere): the time is the
+# one it carries, and the source package is made from the tarball itself.
 mkdir -p "$temp/segunda/carpeta/mas/honda"
-tar -xzf "$(bash "$temp/a/tools/run.sh" source "$temp/fuentes")" --strip-components=1 \
-    -C "$temp/segunda/carpeta/mas/honda"
-GIT_DIR=$temp/no-hay-git construir "$temp/segunda/carpeta/mas/honda" 002 America/Santiago C
+tarball=$(bash "$temp/a/tools/run.sh" source "$temp/fuentes")
+tar -xzf "$tarball" --strip-components=1 -C "$temp/segunda/carpeta/mas/honda"
+GIT_DIR=$temp/no-hay-git construir "$temp/segunda/carpeta/mas/honda" 002 America/Santiago C "$tarball"
 
 # The packages' names carry the version that the build wrote.
-version=$(cat "$temp/a/build-package/arbol/version.txt")
-deb=gravane_$version-1_amd64.deb
+version=$(cmake -DARCHIVO="$temp/a/CMakeLists.txt" -P "$temp/a/cmake/version.cmake")
+debian=$(cd "$temp/a/build-package" && ls gravane_"$version"-*.dsc)
+debian=${debian#gravane_}
+debian=${debian%.dsc}
+deb=gravane_${debian}_amd64.deb
 distintos=0
-for paquete in "$deb" "gravane-$version-1.x86_64.rpm"; do
+for paquete in "gravane_$debian.dsc" "gravane_$debian.debian.tar.xz" "$deb" \
+    "gravane-dbgsym_${debian}_amd64.deb" "gravane-$version-1.x86_64.rpm" \
+    "gravane-$version-1.src.rpm"; do
     uno=$temp/a/build-package/$paquete
     otro=$temp/segunda/carpeta/mas/honda/build-package/$paquete
     sha256sum "$uno" "$otro" | sed "s|$temp/||"

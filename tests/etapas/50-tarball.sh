@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The source tarball, as tools/run.sh release makes it: the last commit, from two clones of
 # different names and depths, with a different umask, time zone and locale, gives the same
-# bytes; it holds exactly the commit's files under gravane-VERSION/, VERSION being the one
+# bytes; it holds exactly the commit's files and the RPM spec made from them under
+# gravane-VERSION/, VERSION being the one
 # CMake's project() gives, and the commit's time; and unpacked where there is no git and no
 # display it configures, builds and passes ctest -L quick. Uncommitted changes are not in the
 # clones, so commit before running it.
@@ -39,9 +40,10 @@ if grep -v "^$carpeta/" "$temp/miembros"; then
     exit 1
 fi
 sed -e "s|^$carpeta/||" -e '/\/$/d' -e '/^$/d' "$temp/miembros" | sort >"$temp/archivos"
-git -C "$raiz" ls-tree -r --name-only "$commit" | sort >"$temp/esperados"
+# The commit's files, and the RPM spec made for rpmbuild -ta.
+(git -C "$raiz" ls-tree -r --name-only "$commit" && echo gravane.spec) | sort >"$temp/esperados"
 if ! diff "$temp/esperados" "$temp/archivos"; then
-    echo "$nombre does not hold exactly the commit's files (< commit, > tarball)"
+    echo "$nombre does not hold exactly the commit's files and gravane.spec (< expected, > tarball)"
     exit 1
 fi
 fecha=$(tar -xzOf "$uno" "$carpeta/tools/fecha_del_commit")
@@ -61,8 +63,8 @@ if ! (cd "$fuente" && export GIT_DIR=$temp/no-hay-git && unset DISPLAY &&
     echo "the unpacked $nombre does not build"
     exit 1
 fi
-if ! grep "^set(CPACK_PACKAGE_VERSION \"${carpeta#gravane-}\")$" "$fuente/build/CPackConfig.cmake" >/dev/null; then
-    echo "$nombre is not named for the version CMake gives: $(grep '^set(CPACK_PACKAGE_VERSION ' "$fuente/build/CPackConfig.cmake")"
+if [ "$(cat "$fuente/build/version.txt")" != "${carpeta#gravane-}" ]; then
+    echo "$nombre is not named for the version CMake gives: $(cat "$fuente/build/version.txt")"
     exit 1
 fi
 # Every unit test is in the quick loop, also those that GoogleTest's discovery names.

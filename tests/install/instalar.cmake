@@ -19,9 +19,14 @@ set(esperados
   share/gravane/fuente.pcx
   share/gravane/fuente2.pcx
   share/icons/hicolor/128x128/apps/gravane.png
+  share/icons/hicolor/16x16/apps/gravane.png
+  share/icons/hicolor/22x22/apps/gravane.png
+  share/icons/hicolor/24x24/apps/gravane.png
   share/icons/hicolor/256x256/apps/gravane.png
+  share/icons/hicolor/32x32/apps/gravane.png
   share/icons/hicolor/48x48/apps/gravane.png
   share/icons/hicolor/64x64/apps/gravane.png
+  share/icons/hicolor/scalable/apps/gravane.svg
   share/man/man6/gravane.6.gz
   share/metainfo/${ID}.metainfo.xml)
 file(GLOB_RECURSE hallados RELATIVE ${PREFIJO} ${PREFIJO}/*)

@@ -18,9 +18,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 PREFIJO = ICONO = FUENTES = ID = CONSTRUCCION = VERSION = None
-TAMANOS = (48, 64, 128, 256)
-# Drawn for the Windows icon only, kept in pkg/windows/icons/ and not installed.
-TAMANOS_WINDOWS = (16, 24, 32)
+TAMANOS = (16, 22, 24, 32, 48, 64, 128, 256)
 FORMATO_DEP5 = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
 
@@ -250,27 +248,63 @@ class Iconos(unittest.TestCase):
     def test_committed_icons_match_a_fresh_drawing(self):
         temp = tempfile.mkdtemp(prefix="gravane-icono-")
         self.addCleanup(shutil.rmtree, temp, True)
-        for carpeta, lados in (("pkg/linux/icons", TAMANOS), ("pkg/windows/icons", TAMANOS_WINDOWS)):
-            for lado in lados:
-                with self.subTest(lado=lado):
-                    png = self.dibujar(lado, temp)
-                    guardado = os.path.join(FUENTES, carpeta, "gravane-%d.png" % lado)
-                    r = correr("identify", "-format", "%wx%h %A", guardado)
-                    self.assertEqual(r.stdout.split()[0], "%dx%d" % (lado, lado))
-                    self.assertIn(r.stdout.split()[1].lower(), ("blend", "true"))  # has alpha
-                    # Every pixel, transparency included, must be the same.
-                    r = correr("compare", "-metric", "AE", guardado, png, "null:")
-                    self.assertEqual(r.stderr.strip(), "0",
-                                     "%s/gravane-%d.png is out of date: "
-                                     "cmake --build build --target iconos" % (carpeta, lado))
-                    instalado = os.path.join(PREFIJO, "share/icons/hicolor/%dx%d/apps/gravane.png"
-                                             % (lado, lado))
-                    if lado in TAMANOS:
-                        with open(instalado, "rb") as a, open(guardado, "rb") as b:
-                            self.assertEqual(a.read(), b.read())
-                    else:
-                        # The Linux install keeps its four sizes.
-                        self.assertFalse(os.path.exists(instalado), instalado)
+        carpeta = "pkg/linux/icons"
+        for lado in TAMANOS:
+            with self.subTest(lado=lado):
+                png = self.dibujar(lado, temp)
+                guardado = os.path.join(FUENTES, carpeta, "gravane-%d.png" % lado)
+                r = correr("identify", "-format", "%wx%h %A", guardado)
+                self.assertEqual(r.stdout.split()[0], "%dx%d" % (lado, lado))
+                self.assertIn(r.stdout.split()[1].lower(), ("blend", "true"))  # has alpha
+                # Every pixel, transparency included, must be the same.
+                r = correr("compare", "-metric", "AE", guardado, png, "null:")
+                self.assertEqual(r.stderr.strip(), "0",
+                                 "%s/gravane-%d.png is out of date: "
+                                 "cmake --build build --target iconos" % (carpeta, lado))
+                instalado = os.path.join(PREFIJO, "share/icons/hicolor/%dx%d/apps/gravane.png"
+                                         % (lado, lado))
+                with open(instalado, "rb") as a, open(guardado, "rb") as b:
+                    self.assertEqual(a.read(), b.read())
+        # Every size drawn is one of these: none is left out of the install.
+        self.assertEqual(sorted(n for n in os.listdir(os.path.join(FUENTES, carpeta))),
+                         sorted(["gravane-%d.png" % l for l in TAMANOS] + ["gravane.svg"]))
+
+    def test_committed_svg_is_a_fresh_drawing_of_the_64_icon(self):
+        temp = tempfile.mkdtemp(prefix="gravane-icono-")
+        self.addCleanup(shutil.rmtree, temp, True)
+        svg = os.path.join(temp, "gravane.svg")
+        r = correr(ICONO, "svg", svg)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        guardado = os.path.join(FUENTES, "pkg/linux/icons/gravane.svg")
+        with open(svg, "rb") as a, open(guardado, "rb") as b:
+            self.assertEqual(a.read(), b.read(), "pkg/linux/icons/gravane.svg is out of date: "
+                             "cmake --build build --target iconos")
+        instalado = os.path.join(PREFIJO, "share/icons/hicolor/scalable/apps/gravane.svg")
+        with open(instalado, "rb") as a, open(guardado, "rb") as b:
+            self.assertEqual(a.read(), b.read())
+        # Its rectangles, painted on a transparent square, are the 64-pixel
+        # icon pixel for pixel.
+        raiz = ET.parse(guardado).getroot()
+        self.assertEqual(raiz.tag, "{http://www.w3.org/2000/svg}svg")
+        self.assertEqual(raiz.get("viewBox"), "0 0 64 64")
+        pintado = bytearray(64 * 64 * 4)
+        for rect in raiz:
+            self.assertEqual(rect.tag, "{http://www.w3.org/2000/svg}rect")
+            x, y, ancho, alto = (int(rect.get(a)) for a in ("x", "y", "width", "height"))
+            color = bytes.fromhex(rect.get("fill")[1:]) + b"\xff"
+            for fila in range(y, y + alto):
+                for columna in range(x, x + ancho):
+                    o = (fila * 64 + columna) * 4
+                    pintado[o:o + 4] = color
+        r = subprocess.run(["convert", os.path.join(FUENTES, "pkg/linux/icons/gravane-64.png"),
+                            "-depth", "8", "rgba:-"], capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        # Transparent pixels compare by their alpha alone.
+        png = bytearray(r.stdout)
+        for o in range(0, len(png), 4):
+            if png[o + 3] == 0:
+                png[o:o + 4] = b"\0\0\0\0"
+        self.assertEqual(bytes(pintado), bytes(png))
 
     def test_committed_installer_picture_matches_a_fresh_drawing(self):
         temp = tempfile.mkdtemp(prefix="gravane-icono-")
@@ -304,7 +338,7 @@ class Iconos(unittest.TestCase):
             with self.subTest(argumentos=argumentos):
                 r = correr(ICONO, *argumentos)
                 self.assertEqual(r.returncode, 1)
-                self.assertIn("usage: icono 16|24|32|48|64|128|256", r.stderr)
+                self.assertIn("usage: icono 16|22|24|32|48|64|128|256", r.stderr)
 
 
 if __name__ == "__main__":

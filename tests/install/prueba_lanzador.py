@@ -134,6 +134,20 @@ class Lanzador(unittest.TestCase):
                 finally:
                     os.rename(respaldo, ruta)
 
+    def test_fonts_error_without_xmessage_still_on_stderr(self):
+        # x11-utils is only recommended: with no xmessage anywhere on PATH the
+        # message box cannot open, and the message still reaches the player.
+        herramientas = os.path.join(self.temp, "herramientas")
+        os.mkdir(herramientas)
+        for nombre in ("dirname", "readlink"):  # all the launcher runs
+            os.symlink(shutil.which(nombre), os.path.join(herramientas, nombre))
+        ruta = os.path.join(self.arbol, "share/gravane/fuente.pcx")
+        os.remove(ruta)
+        game = self.start(extra_env={"PATH": herramientas})
+        self.assertEqual(game.wait_exit(), 255)
+        self.assertIn("Unable to load the game's fonts", game.stderr())
+        self.assertEqual(game.messages(), [])
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:

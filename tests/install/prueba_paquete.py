@@ -1,7 +1,8 @@
-"""The .deb and the .rpm that `tools/run.sh package` makes.
+"""The Debian source package, the .deb and the .rpm that `tools/run.sh package`
+makes (from HEAD's source tarball: commit before running it).
 
 Usage: prueba_paquete.py SOURCE_DIR OUTPUT_DIR MAINTAINER APPSTREAM_ID. The version
-is the one the package build writes (OUTPUT_DIR/arbol/version.txt), or $GRAVANE_VERSION.
+is the one project() gives in SOURCE_DIR/CMakeLists.txt, or $GRAVANE_VERSION.
 """
 
 import gzip
@@ -14,9 +15,33 @@ import tempfile
 import unittest
 
 FUENTES = SALIDA = MANTENEDOR = ID = None
-# The packages' names, from the version.
-DEB = "gravane_%s-1_amd64.deb"
+# The packages' names, from the version and the Debian revision.
+DEB = "gravane_%s_amd64.deb"
 RPM = "gravane-%s-1.x86_64.rpm"
+# The .rpm's files: the .deb's, in Fedora's layout, and the licences and
+# documents as the spec's %license and %doc put them. (the .deb's path or
+# None, the .rpm's path or None)
+EN_RPM = [
+    ("usr/games/gravane", "usr/bin/gravane"),
+    ("usr/lib/games/gravane/gravane", "usr/libexec/gravane/gravane"),
+    ("usr/share/games/gravane/fuente.pcx", "usr/share/gravane/fuente.pcx"),
+    ("usr/share/games/gravane/fuente2.pcx", "usr/share/gravane/fuente2.pcx"),
+    ("usr/share/doc/gravane/copyright", "usr/share/licenses/gravane/LICENSE"),
+    ("usr/share/doc/gravane/LICENCIA-FUENTES.txt", "usr/share/licenses/gravane/LICENCIA-FUENTES.txt"),
+    ("usr/share/doc/gravane/changelog.gz", "usr/share/doc/gravane/NEWS.md"),
+    (None, "usr/share/doc/gravane/README.md"),
+]
+# The folders the .rpm owns: the game's own (the others belong to the
+# filesystem and hicolor-icon-theme packages).
+CARPETAS_RPM = {"usr/libexec/gravane", "usr/share/gravane", "usr/share/licenses/gravane",
+                "usr/share/doc/gravane"}
+
+
+def revision_debian():
+    """1~deb12u1 on Debian 12, 1~deb13u1 on 13: the one this machine builds."""
+    with open("/etc/os-release") as f:
+        campos = dict(l.rstrip("\n").split("=", 1) for l in f if "=" in l)
+    return "1~deb%su1" % campos["VERSION_ID"].strip('"').split(".")[0]
 
 # Everything a player needs, in Debian's layout for games, and its permissions.
 ARCHIVOS = {
@@ -25,10 +50,15 @@ ARCHIVOS = {
     "usr/share/games/gravane/fuente.pcx": "-rw-r--r--",
     "usr/share/games/gravane/fuente2.pcx": "-rw-r--r--",
     "usr/share/applications/gravane.desktop": "-rw-r--r--",
+    "usr/share/icons/hicolor/16x16/apps/gravane.png": "-rw-r--r--",
+    "usr/share/icons/hicolor/22x22/apps/gravane.png": "-rw-r--r--",
+    "usr/share/icons/hicolor/24x24/apps/gravane.png": "-rw-r--r--",
+    "usr/share/icons/hicolor/32x32/apps/gravane.png": "-rw-r--r--",
     "usr/share/icons/hicolor/48x48/apps/gravane.png": "-rw-r--r--",
     "usr/share/icons/hicolor/64x64/apps/gravane.png": "-rw-r--r--",
     "usr/share/icons/hicolor/128x128/apps/gravane.png": "-rw-r--r--",
     "usr/share/icons/hicolor/256x256/apps/gravane.png": "-rw-r--r--",
+    "usr/share/icons/hicolor/scalable/apps/gravane.svg": "-rw-r--r--",
     "usr/share/man/man6/gravane.6.gz": "-rw-r--r--",
     "usr/share/doc/gravane/copyright": "-rw-r--r--",
     "usr/share/doc/gravane/changelog.gz": "-rw-r--r--",
@@ -44,6 +74,7 @@ SOLO_DEB = {
 # none of them is a fault of the package. (tag, why)
 AVISOS_RPMLINT = {
     "no-url-tag": "the project has no home page",
+    "invalid-url": "Source0 names the tarball alone: the project has no home page to fetch it from",
     "invalid-license": "the default configuration lists no valid licence at all",
     "manpage-not-compressed": "the default configuration expects bzip2; Debian and Fedora use gzip",
     "no-manual-page-for-binary": "rpmlint 2.4 compares the section number, not the page's name",
@@ -65,6 +96,8 @@ def lista_deb(deb):
     salida = correr("sh", "-c", 'dpkg-deb --fsys-tarfile "$1" | tar --full-time -tvf -', "-", deb)
     for linea in salida.splitlines():
         modo, duenos, _, dia, hora, ruta = linea.split(None, 5)
+        if ruta == "./":
+            continue  # the archive's root, which dpkg-deb names
         lista[ruta[2:] if ruta.startswith("./") else ruta] = (modo, duenos, dia + " " + hora)
     return lista
 
@@ -93,9 +126,12 @@ class Paquetes(unittest.TestCase):
         correr("bash", os.path.join(FUENTES, "tools/run.sh"), "package", SALIDA)
         cls.version = os.environ.get("GRAVANE_VERSION")
         if not cls.version:
-            with open(os.path.join(SALIDA, "arbol/version.txt")) as f:
-                cls.version = f.read().strip()
-        cls.deb = os.path.join(SALIDA, DEB % cls.version)
+            cls.version = correr("cmake", "-DARCHIVO=" + os.path.join(FUENTES, "CMakeLists.txt"),
+                                 "-P", os.path.join(FUENTES, "cmake/version.cmake")).strip()
+        cls.debian = "%s-%s" % (cls.version, revision_debian())
+        cls.deb = os.path.join(SALIDA, DEB % cls.debian)
+        cls.changes = os.path.join(SALIDA, "gravane_%s_amd64.changes" % cls.debian)
+        cls.dsc = os.path.join(SALIDA, "gravane_%s.dsc" % cls.debian)
         cls.rpm = os.path.join(SALIDA, RPM % cls.version)
         cls.raiz = tempfile.mkdtemp(prefix="gravane-deb-")
         correr("dpkg-deb", "-x", cls.deb, cls.raiz)
@@ -110,12 +146,16 @@ class Paquetes(unittest.TestCase):
         return correr("dpkg-deb", "-f", self.deb, nombre).strip()
 
     def test_both_packages_are_made(self):
+        v, d = self.version, self.debian
         self.assertEqual(sorted(n for n in os.listdir(SALIDA) if n.startswith("gravane")),
-                         [RPM % self.version, DEB % self.version])
+                         sorted([RPM % v, "gravane-%s-1.src.rpm" % v, DEB % d, "gravane-dbgsym_%s_amd64.deb" % d,
+                                 "gravane_%s.orig.tar.gz" % v, "gravane_%s.dsc" % d,
+                                 "gravane_%s.debian.tar.xz" % d, "gravane_%s_amd64.buildinfo" % d,
+                                 "gravane_%s_amd64.changes" % d]))
 
     def test_control_fields(self):
         # (field, expected value)
-        casos = [("Package", "gravane"), ("Version", self.version + "-1"), ("Architecture", "amd64"),
+        casos = [("Package", "gravane"), ("Version", self.debian), ("Architecture", "amd64"),
                  ("Section", "games"), ("Priority", "optional"), ("Maintainer", MANTENEDOR),
                  ("Homepage", "")]
         for nombre, valor in casos:
@@ -139,7 +179,10 @@ class Paquetes(unittest.TestCase):
         self.assertIsNotNone(duenos, "no package owns " + biblioteca)
         depende = [d.split()[0] for d in self.campo("Depends").split(", ")]
         self.assertIn(duenos, depende)
-        self.assertIn("x11-utils", depende)  # xmessage, for the message box
+        # xmessage, for the message box: recommended only, since every message
+        # is also written on standard error.
+        self.assertNotIn("x11-utils", depende)
+        self.assertEqual(self.campo("Recommends"), "x11-utils")
 
     def test_debian_games_layout(self):
         esperados = dict(ARCHIVOS, **SOLO_DEB)
@@ -174,6 +217,85 @@ class Paquetes(unittest.TestCase):
         self.assertIn("\nVersion: %s\n" % self.campo("Version"), cambios)
         self.assertIn("\nMaintainer: %s\n" % MANTENEDOR, cambios)
 
+    def test_source_package(self):
+        campos = correr("sh", "-c", 'grep -v "^ " "$1"', "-", self.dsc)
+        for linea in ("Format: 3.0 (quilt)", "Source: gravane", "Version: " + self.debian,
+                      "Binary: gravane", "Maintainer: " + MANTENEDOR):
+            with self.subTest(linea=linea):
+                self.assertIn("\n" + linea + "\n", "\n" + campos)
+        self.assertRegex(campos, r"(?m)^Build-Depends: debhelper-compat \(= 13\), ")
+        archivos = re.findall(r"(?m)^ [0-9a-f]{64} \d+ (\S+)$",
+                              correr("sed", "-n", "/^Checksums-Sha256:/,/^[^ ]/p", self.dsc))
+        self.assertEqual(sorted(archivos), ["gravane_%s.debian.tar.xz" % self.debian,
+                                            "gravane_%s.orig.tar.gz" % self.version])
+
+    def test_orig_tarball_is_the_release_tarball(self):
+        if not os.path.isdir(os.path.join(FUENTES, ".git")) and \
+                not os.path.isfile(os.path.join(FUENTES, ".git")):
+            self.skipTest("no git checkout: the tarball was given")
+        with tempfile.TemporaryDirectory() as temp:
+            tarball = correr("bash", os.path.join(FUENTES, "tools/run.sh"), "source", temp).strip()
+            with open(tarball, "rb") as a, \
+                    open(os.path.join(SALIDA, "gravane_%s.orig.tar.gz" % self.version), "rb") as b:
+                self.assertEqual(a.read(), b.read())
+
+    def test_debian_folder_is_pkg_debian_and_a_changelog_from_news(self):
+        with tempfile.TemporaryDirectory() as temp:
+            correr("tar", "-xJf", os.path.join(SALIDA, "gravane_%s.debian.tar.xz" % self.debian),
+                   "-C", temp)
+            hechos = sorted(os.path.relpath(os.path.join(d, n), temp)
+                            for d, _, ns in os.walk(temp) for n in ns)
+            propios = sorted(os.path.relpath(os.path.join(d, n), os.path.join(FUENTES, "pkg"))
+                             for d, _, ns in os.walk(os.path.join(FUENTES, "pkg/debian"))
+                             for n in ns)
+            self.assertEqual(hechos, sorted(propios + ["debian/changelog"]))
+            for ruta in propios:
+                with self.subTest(ruta=ruta), open(os.path.join(temp, ruta), "rb") as a, \
+                        open(os.path.join(FUENTES, "pkg", ruta), "rb") as b:
+                    self.assertEqual(a.read(), b.read())
+            self.assertTrue(os.access(os.path.join(temp, "debian/rules"), os.X_OK))
+            cambios = correr("dpkg-parsechangelog", "-l", os.path.join(temp, "debian/changelog"))
+        self.assertIn("\nVersion: %s\n" % self.debian, cambios)
+        # The newest entry's date is the commit's, which the build's times come from.
+        self.assertIn("\nTimestamp: %d\n" % self.epoca, cambios)
+        with open(os.path.join(FUENTES, "NEWS.md")) as f:
+            primera = re.search(r"(?m)^- (.*)$", f.read()).group(1)
+        self.assertIn(primera, cambios)
+
+    def test_changes_lists_the_source_and_both_debs(self):
+        with open(self.changes) as f:
+            texto = f.read()
+        self.assertRegex(texto, r"(?m)^Architecture: source amd64$")
+        self.assertRegex(texto, r"(?m)^Binary: gravane gravane-dbgsym$")
+        archivos = re.findall(r"(?m)^ [0-9a-f]{64} \d+ (\S+)$",
+                              texto.split("Checksums-Sha256:")[1].split("\nFiles:")[0])
+        d = self.debian
+        self.assertEqual(sorted(archivos), sorted([
+            "gravane_%s.dsc" % d, "gravane_%s.debian.tar.xz" % d,
+            "gravane_%s.orig.tar.gz" % self.version, DEB % d, "gravane-dbgsym_%s_amd64.deb" % d,
+            "gravane_%s_amd64.buildinfo" % d]))
+
+    def test_debian_flags_decide_the_optimisation(self):
+        # CMake adds no optimisation of its own (CMAKE_BUILD_TYPE=None): each
+        # compile takes exactly the one dpkg-buildflags gives.
+        with open(os.path.join(SALIDA, "dpkg-buildpackage.log")) as f:
+            registro = f.read()
+        self.assertIn("-DCMAKE_BUILD_TYPE=None", registro)
+        esperada = re.findall(r"-O\S*", correr("dpkg-buildflags", "--get", "CXXFLAGS"))
+        compilaciones = [l for l in registro.splitlines()
+                         if re.search(r"\bc\+\+ .* -c \S+\.cpp$", l)]
+        self.assertTrue(compilaciones, "no compile command in the build's log")
+        for linea in compilaciones:
+            with self.subTest(linea=linea[-60:]):
+                self.assertEqual(re.findall(r"(?<!\S)-O\S*", linea), esperada)
+
+    def test_dbgsym_holds_the_game_s_debug_information(self):
+        notas = correr("readelf", "-n", os.path.join(self.raiz, "usr/lib/games/gravane/gravane"))
+        marca = re.search(r"Build ID: ([0-9a-f]+)", notas).group(1)
+        dbgsym = os.path.join(SALIDA, "gravane-dbgsym_%s_amd64.deb" % self.debian)
+        self.assertIn("usr/lib/debug/.build-id/%s/%s.debug" % (marca[:2], marca[2:]),
+                      lista_deb(dbgsym))
+
     def avisos_appstream(self):
         """appstreamcli's errors and warnings on the installed tree, as (kind, tag)."""
         r = subprocess.run(["appstreamcli", "validate-tree", "--no-net", self.raiz],
@@ -186,8 +308,9 @@ class Paquetes(unittest.TestCase):
         return avisos, r.stdout + r.stderr
 
     def test_lintian_finds_no_error_and_no_warning(self):
-        r = subprocess.run(["lintian", "--pedantic", "-I", "-E", self.deb], capture_output=True,
-                           text=True, timeout=300)
+        # The .changes: the source package and both .debs.
+        r = subprocess.run(["lintian", "--pedantic", "-I", "-E", self.changes],
+                           capture_output=True, text=True, timeout=300)
         malas = re.findall(r"(?m)^([EW]: .*|.*unused-override.*)$", r.stdout)
         # lintian passes on appstreamcli's verdict, which test_appstream checks.
         if not self.avisos_appstream()[0]:
@@ -195,7 +318,7 @@ class Paquetes(unittest.TestCase):
         self.assertEqual(malas, [], r.stdout + r.stderr)
 
     def test_every_lintian_override_says_why(self):
-        with open(os.path.join(FUENTES, "pkg/debian/lintian-overrides")) as f:
+        with open(os.path.join(FUENTES, "pkg/debian/gravane.lintian-overrides")) as f:
             lineas = [l.rstrip("\n") for l in f if l.strip()]
         for i, linea in enumerate(lineas):
             if not linea.startswith("#"):
@@ -237,12 +360,20 @@ class Paquetes(unittest.TestCase):
     def rpm_consulta(self, formato):
         return correr("rpm", "-qp", "--nosignature", "--qf", formato, self.rpm)
 
+    def rpm_archivos(self):
+        """{path: mode} of the .rpm's files and folders."""
+        archivos = correr("rpm", "-qp", "--nosignature", "--qf",
+                          "[%{FILEMODES:perms} /%{FILENAMES}\n]", self.rpm)
+        return {r[2:]: m for m, r in (l.split(" ", 1) for l in archivos.splitlines())}
+
     def test_rpm_fields(self):
         # (tag, expected value)
+        # Fedora's guidelines leave the Group tag out; its licence list names
+        # the public-domain part.
         casos = [("NAME", "gravane"), ("VERSION", self.version), ("RELEASE", "1"),
-                 ("LICENSE", "MIT AND OFL-1.1 AND LicenseRef-public-domain"),
+                 ("LICENSE", "MIT AND OFL-1.1 AND LicenseRef-Fedora-Public-Domain"),
                  ("SUMMARY", "Falling-block puzzle game"), ("PACKAGER", MANTENEDOR),
-                 ("GROUP", "Amusements/Games")]
+                 ("GROUP", "Unspecified")]
         for etiqueta, valor in casos:
             with self.subTest(etiqueta=etiqueta):
                 self.assertEqual(self.rpm_consulta("%%{%s}" % etiqueta), valor)
@@ -250,24 +381,70 @@ class Paquetes(unittest.TestCase):
         self.assertEqual(self.rpm_consulta("%{DESCRIPTION}"), larga)
         requiere = correr("rpm", "-qpR", "--nosignature", self.rpm).split("\n")
         self.assertIn("liballeg.so.4.4()(64bit)", requiere)
-        self.assertIn("/usr/bin/xmessage", requiere)
+        self.assertIn("hicolor-icon-theme", requiere)
+        # The message box's xmessage is recommended, as in the .deb.
+        self.assertNotIn("/usr/bin/xmessage", requiere)
+        self.assertEqual(correr("rpm", "-qp", "--recommends", "--nosignature", self.rpm),
+                         "/usr/bin/xmessage\n")
 
-    def test_rpm_files_are_the_deb_files(self):
-        archivos = correr("rpm", "-qp", "--nosignature", "--qf",
-                          "[%{FILEMODES:perms} /%{FILENAMES}\n]", self.rpm)
-        hallados = {}
-        for linea in archivos.splitlines():
-            modo, ruta = linea.split(" ", 1)
-            if not modo.startswith("d"):
-                hallados[ruta[2:]] = modo
-        self.assertEqual(hallados, ARCHIVOS)
+    def test_rpm_files_are_the_deb_files_in_fedora_s_layout(self):
+        esperados = dict(ARCHIVOS)
+        for deb, rpm in EN_RPM:
+            modo = esperados.pop(deb) if deb else "-rw-r--r--"
+            esperados[rpm] = modo
+        todos = self.rpm_archivos()
+        hallados = {r: m for r, m in todos.items() if not m.startswith("d")}
+        self.assertEqual(hallados, esperados)
+        self.assertEqual({r for r, m in todos.items() if m.startswith("d")}, CARPETAS_RPM)
+        for carpeta in CARPETAS_RPM:
+            self.assertEqual(todos[carpeta], "drwxr-xr-x")
+
+    def test_rpm_launcher_answers_and_finds_the_game(self):
+        with tempfile.TemporaryDirectory() as raiz:
+            correr("sh", "-c", 'rpm2cpio "$1" | (cd "$2" && cpio -idm --quiet)', "-", self.rpm, raiz)
+            lanzador = os.path.join(raiz, "usr/bin/gravane")
+            sin_pantalla = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+            r = subprocess.run([lanzador, "--version"], capture_output=True, text=True,
+                               env=sin_pantalla, timeout=30)
+            self.assertEqual((r.returncode, r.stdout), (0, "gravane %s\n" % self.version))
+            r = subprocess.run([lanzador], capture_output=True, text=True, env=sin_pantalla,
+                               timeout=30)
+            self.assertEqual(r.returncode, 255, r.stderr)
+            self.assertNotIn("data folder", r.stderr)
+            self.assertNotIn("not found", r.stderr)
+            self.assertNotRegex(correr("readelf", "-S", "-W",
+                                       os.path.join(raiz, "usr/libexec/gravane/gravane")),
+                                r"\.symtab|\.debug_")
+
+    def test_spec_at_the_tarball_s_top_from_the_one_version_and_news(self):
+        tarball = os.path.join(SALIDA, "gravane_%s.orig.tar.gz" % self.version)
+        spec = correr("tar", "-xzOf", tarball, "gravane-%s/gravane.spec" % self.version)
+        self.assertRegex(spec, r"(?m)^Version:\s+%s$" % re.escape(self.version))
+        self.assertRegex(spec, r"(?m)^BuildRequires:\s+allegro-devel$")
+        self.assertRegex(spec, r"(?m)^%cmake_build$")
+        self.assertNotIn("@", spec.replace(MANTENEDOR, ""))
+        cambios = spec.split("\n%changelog\n")[1]
+        self.assertTrue(cambios.startswith("* "), cambios)
+        self.assertIn("%s - %s-1\n" % (MANTENEDOR, self.version), cambios.split("\n")[0] + "\n")
+        with open(os.path.join(FUENTES, "NEWS.md")) as f:
+            primera = re.search(r"(?m)^- (\S.*)$", f.read()).group(1)
+        self.assertIn("- " + primera, cambios)
+        # The source .rpm carries the same spec (rpm 4.20 names its members "./...").
+        self.assertEqual(correr("sh", "-c", 'rpm2cpio "$1" | cpio -i --quiet --to-stdout "*gravane.spec"',
+                                "-", os.path.join(SALIDA, "gravane-%s-1.src.rpm" % self.version)),
+                         spec)
 
     def test_rpmlint_finds_no_error_but_the_missing_signature(self):
-        r = subprocess.run(["rpmlint", self.rpm], capture_output=True, text=True, timeout=300)
-        informe = re.findall(r"^gravane\.\S+: ([EW]): (\S+)", r.stdout, re.M)
-        self.assertEqual([t for s, t in informe if s == "E"], ["no-signature"], r.stdout)
-        self.assertEqual({t for s, t in informe if s == "W"} - set(AVISOS_RPMLINT), set(),
-                         r.stdout)
+        # With Fedora's settings, which Debian's rpmlint does not ship.
+        fuente = os.path.join(SALIDA, "gravane-%s-1.src.rpm" % self.version)
+        for paquete in (self.rpm, fuente):
+            with self.subTest(paquete=os.path.basename(paquete)):
+                r = subprocess.run(["rpmlint", "-c", os.path.join(FUENTES, "pkg/rpm/rpmlint.toml"),
+                                    paquete], capture_output=True, text=True, timeout=300)
+                informe = re.findall(r"^gravane\.\S+: ([EW]): (\S+)", r.stdout, re.M)
+                self.assertEqual([t for s, t in informe if s == "E"], ["no-signature"], r.stdout)
+                self.assertEqual({t for s, t in informe if s == "W"} - set(AVISOS_RPMLINT), set(),
+                                 r.stdout)
 
 
 if __name__ == "__main__":

@@ -113,12 +113,11 @@ class Zip(unittest.TestCase):
         self.assertEqual(version["ProductName"].strip(), "Orvel's Gravane Remake")
         self.assertIn("MIT", version["LegalCopyright"])
         lados = sorted(int(l.split()[1]) for l in r.stdout.splitlines() if l.startswith("icono "))
-        # Every size drawn: the desktop's in pkg/linux/icons, the small ones only
-        # Windows shows (lists, the title bar) in pkg/windows/icons.
+        # Every size drawn in pkg/linux/icons but 22, the size of Linux panels
+        # and toolbars, which Windows never shows.
         dibujados = sorted(int(re.search(r"gravane-(\d+)\.png$", n).group(1))
-                           for carpeta in ("pkg/linux/icons", "pkg/windows/icons")
-                           for n in os.listdir(os.path.join(RAIZ, carpeta))
-                           if re.search(r"gravane-(\d+)\.png$", n))
+                           for n in os.listdir(os.path.join(RAIZ, "pkg/linux/icons"))
+                           if re.search(r"gravane-(\d+)\.png$", n) and n != "gravane-22.png")
         self.assertEqual(lados, dibujados)
         self.assertEqual(lados, [16, 24, 32, 48, 64, 128, 256])
 
@@ -202,9 +201,9 @@ class Zip(unittest.TestCase):
 
         # The window shows the exe's icon, which Wine scales from the nearest
         # size (the 32-pixel drawing itself, now that the exe holds one).
-        dibujos = {int(re.search(r"(\d+)", n).group(1)): os.path.join(RAIZ, carpeta, n)
-                   for carpeta in ("pkg/linux/icons", "pkg/windows/icons")
-                   for n in os.listdir(os.path.join(RAIZ, carpeta)) if n.startswith("gravane-")}
+        dibujos = {int(re.search(r"(\d+)", n).group(1)): os.path.join(RAIZ, "pkg/linux/icons", n)
+                   for n in os.listdir(os.path.join(RAIZ, "pkg/linux/icons"))
+                   if n.startswith("gravane-")}
         lado = min(l for l in dibujos if l >= 32)
         icono = icono_de_ventana(self.display, game.window, 32)
         self.assertIsNotNone(icono, "the window has no 32 x 32 icon")

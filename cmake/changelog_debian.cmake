@@ -1,0 +1,24 @@
+# Writes debian/changelog from NEWS.md, as the build makes changelog.Debian,
+# for the source package (tools/run.sh package), before anything is configured:
+#
+#   cmake -DFUENTES=TREE -DSALIDA=TREE/debian/changelog -DREVISION=1~deb12u1
+#         -DDISTRIBUCION=bookworm -DFECHA="Mon, 21 Dec 2026 06:00:00 +0000"
+#         -P cmake/changelog_debian.cmake
+#
+# FECHA, the newest entry's, is the commit's time, which dpkg-buildpackage
+# then takes as SOURCE_DATE_EPOCH.
+file(READ ${FUENTES}/CMakeLists.txt texto)
+string(REGEX MATCH "project\\([^)]*VERSION[ \t\r\n]+([0-9][0-9.]*)" hallado "${texto}")
+if(NOT CMAKE_MATCH_1)
+  message(FATAL_ERROR "no project() VERSION in ${FUENTES}/CMakeLists.txt")
+endif()
+set(PROJECT_VERSION ${CMAKE_MATCH_1})
+set(PROJECT_SOURCE_DIR ${FUENTES})
+# What hechos.cmake makes besides goes to a folder removed afterwards.
+set(PROJECT_BINARY_DIR ${SALIDA}.hechos)
+set(GRAVANE_REVISION_DEBIAN ${REVISION})
+set(GRAVANE_DISTRIBUCION_DEBIAN ${DISTRIBUCION})
+set(GRAVANE_FECHA_DEBIAN ${FECHA})
+include(${CMAKE_CURRENT_LIST_DIR}/hechos.cmake)
+configure_file(${PROJECT_BINARY_DIR}/paquete/changelog.Debian ${SALIDA} COPYONLY)
+file(REMOVE_RECURSE ${PROJECT_BINARY_DIR})

@@ -1,0 +1,19 @@
+# Writes the RPM spec from pkg/rpm/gravane.spec.in, for the source tarball
+# (tools/run.sh source), with the version from project() and the changelog
+# from NEWS.md, as the build makes them:
+#
+#   cmake -DFUENTES=TREE -DSALIDA=FILE -P cmake/spec_rpm.cmake
+file(READ ${FUENTES}/CMakeLists.txt texto)
+string(REGEX MATCH "project\\([^)]*VERSION[ \t\r\n]+([0-9][0-9.]*)" hallado "${texto}")
+if(NOT CMAKE_MATCH_1)
+  message(FATAL_ERROR "no project() VERSION in ${FUENTES}/CMakeLists.txt")
+endif()
+set(PROJECT_VERSION ${CMAKE_MATCH_1})
+set(PROJECT_SOURCE_DIR ${FUENTES})
+# What hechos.cmake makes besides goes to a folder removed afterwards.
+set(PROJECT_BINARY_DIR ${SALIDA}.hechos)
+include(${CMAKE_CURRENT_LIST_DIR}/hechos.cmake)
+file(READ ${PROJECT_BINARY_DIR}/paquete/changelog.rpm GRAVANE_CAMBIOS_RPM)
+string(REGEX REPLACE "\n$" "" GRAVANE_CAMBIOS_RPM "${GRAVANE_CAMBIOS_RPM}")
+configure_file(${FUENTES}/pkg/rpm/gravane.spec.in ${SALIDA} @ONLY)
+file(REMOVE_RECURSE ${PROJECT_BINARY_DIR})
