@@ -49,8 +49,15 @@ class Cambios(v.GameTestCase):
         return ventana
 
     def activar(self, game, ventana, what):
-        xdotool(game, "windowactivate", "--sync", ventana)
-        v.wait_for(lambda: activa(game) == ventana, what=what)
+        """Asks the window manager to activate the window until it is the
+        active one: Wine 10 takes a minimised window back on the first request
+        but the focus only on a later one."""
+        def activa_ya():
+            if activa(game) == ventana:
+                return True
+            xdotool(game, "windowactivate", ventana)
+            return False
+        v.wait_for(activa_ya, interval=0.5, what=what)
 
     def pasos(self, game, n):
         """Seconds the board takes to change n times with no key pressed, as
