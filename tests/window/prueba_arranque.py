@@ -75,8 +75,7 @@ class Arranque(v.GameTestCase):
 
     def test_esc_quits_during_play(self):
         game = self.start_game()
-        game.key("Escape")
-        self.assertEqual(game.wait_exit(), 0)
+        self.assertEqual(game.esc_until_exit(), 0)
 
 
 if __name__ == "__main__":

@@ -96,8 +96,7 @@ class Caida(v.GameTestCase):
         siguiente = game.screenshot().next_piece()
         self.assertIsNotNone(siguiente[0])
         self.assertEqual(siguiente[1], v.CATALOGUE[siguiente[0]])
-        game.key("Escape")
-        self.assertEqual(game.wait_exit(), 0)
+        self.assertEqual(game.esc_until_exit(), 0)
 
 
 if __name__ == "__main__":

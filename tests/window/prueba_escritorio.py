@@ -138,8 +138,7 @@ class BajoGestor(v.GameTestCase):
         game.wait_screen(lambda s: v.leftmost(first_piece(s)) == v.ENTRY_COLUMN - 1, timeout=5,
                          what="the piece one column to the left")
         self.assertEqual(active_window(self.display), game.window)
-        game.key("Escape")
-        self.assertEqual(game.wait_exit(), 0)
+        self.assertEqual(game.esc_until_exit(), 0)
 
     def test_manager_close_ends_with_status_zero(self):
         game = self.start_managed()
@@ -188,8 +187,7 @@ class Profundidades(unittest.TestCase):
                 shot = game.wait_screen(lambda s: v.lowest(first_piece(s)) >= fila + 2,
                                         what="the piece two rows lower")
                 self.assertEqual(v.only_kind(shot.board()), kind)
-                game.key("Escape")
-                self.assertEqual(game.wait_exit(), 0)
+                self.assertEqual(game.esc_until_exit(), 0)
 
 
 def jugando(game):

@@ -38,14 +38,12 @@ class PausaYFin(v.GameTestCase):
         # Play goes on: gravity moves the piece again.
         game.wait_screen(lambda s: s.board() != shot.board(), what="the piece falling again")
         self.assertEqual(v.leftmost(game.screenshot().board()), v.leftmost(quieta.board()))
-        game.key("Escape")
-        self.assertEqual(game.wait_exit(), 0)
+        self.assertEqual(game.esc_until_exit(), 0)
 
     def test_esc_quits_from_the_pause(self):
         game = self.start_game()
         self.pausar(game)
-        game.key("Escape", 100)
-        self.assertEqual(game.wait_exit(), 0)
+        self.assertEqual(game.esc_until_exit(), 0)
 
     def test_close_button_waits_for_the_end_of_the_pause(self):
         game = self.start_game()
@@ -88,14 +86,12 @@ class PausaYFin(v.GameTestCase):
 
         game.key("p")
         game.wait_screen(sin_etiqueta, what="the label erased")
-        game.key("Escape")
-        self.assertEqual(game.wait_exit(), 0)
+        self.assertEqual(game.esc_until_exit(), 0)
 
     def test_esc_quits_from_the_game_over_box(self):
         game = self.start_game()
         self.perder(game)
-        game.key("Escape", 100)
-        self.assertEqual(game.wait_exit(), 0)
+        self.assertEqual(game.esc_until_exit(), 0)
 
 
 if __name__ == "__main__":

@@ -808,6 +808,18 @@ class Game:
         """The window's close button (WM_DELETE_WINDOW)."""
         self.display.close_button(self.window)
 
+    def esc_until_exit(self, timeout=DEFAULT_TIMEOUT):
+        """Esc held down until the game has gone, as a player keeps a finger
+        on it until the window closes, and the exit status. The game never
+        lowers Esc, so holding it changes nothing but this: on a machine so
+        busy that a pass of the game takes longer than a short press, the
+        press is still seen."""
+        self.key_down("Escape")
+        try:
+            return self.wait_exit(timeout)
+        finally:
+            self.key_up("Escape")
+
     # -- the process
 
     def running(self):

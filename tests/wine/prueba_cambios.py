@@ -109,8 +109,7 @@ class Cambios(v.GameTestCase):
                         % (FILAS, despues, antes))
 
         # The keyboard came back with the focus.
-        game.key("Escape")
-        self.assertEqual(game.wait_exit(), 0)
+        self.assertEqual(game.esc_until_exit(), 0)
 
 
 if __name__ == "__main__":

@@ -254,8 +254,12 @@ class Instalador(unittest.TestCase):
         self.assertEqual(juego.geometry(), (v.WIDTH, v.HEIGHT))
         wine.dar_teclado(juego)
         juego.wait_screen(v.is_game_frame, what="the first frame")
-        juego.key("Escape")
-        v.wait_for(lambda: not juego.buscar(), what="the game to end after Esc")
+        # Held until the window has gone (see ventana.Game.esc_until_exit).
+        juego.key_down("Escape")
+        try:
+            v.wait_for(lambda: not juego.buscar(), what="the game to end after Esc")
+        finally:
+            juego.key_up("Escape")
 
         despues = self.desinstalar()
         self.assertFalse(os.path.exists(instalada), "the install folder is still there")
@@ -355,8 +359,12 @@ class Instalador(unittest.TestCase):
         juego.wait_window(timeout=60)
         wine.dar_teclado(juego)
         juego.wait_screen(v.is_game_frame, what="the first frame")
-        juego.key("Escape")
-        v.wait_for(lambda: not juego.buscar(), what="the game to end after Esc")
+        # Held until the window has gone (see ventana.Game.esc_until_exit).
+        juego.key_down("Escape")
+        try:
+            v.wait_for(lambda: not juego.buscar(), what="the game to end after Esc")
+        finally:
+            juego.key_up("Escape")
 
         destino, trabajo = leer_atajo(self.prefix.unix_path(ESCRITORIO))
         self.assertEqual(destino, CARPETA + "\\gravane.exe")
