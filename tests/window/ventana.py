@@ -686,10 +686,18 @@ class Game:
             if strace:
                 command = ["strace", "-f", "-qq", "-e", "trace=open,openat",
                            "-o", self._strace_log] + command
-            # A window of the same title still on the screen (a game of the
-            # test before, whose end the X server has not yet processed) is
-            # not this game's.
-            self._ajenas = set(self._titled_windows()) if display is not None else set()
+            # A window of the same title still on the screen is a game of the
+            # test before, whose end the X server has not yet processed: it is
+            # waited out before this game starts, since the server may give
+            # this game's window the very id it frees. One that stays (a game
+            # still running) is not this game's.
+            self._ajenas = set()
+            if display is not None and self._titled_windows():
+                try:
+                    wait_for(lambda: not self._titled_windows(), interval=0.1,
+                             what="the window of the game before to go")
+                except TimeoutExpired:
+                    self._ajenas = set(self._titled_windows())
             self._stdout = open(os.path.join(self._temp, "stdout"), "wb")
             self._stderr = open(os.path.join(self._temp, "stderr"), "wb")
             self.proc = subprocess.Popen(command, cwd=workdir, env=env,
