@@ -99,6 +99,11 @@ NEXT_X, NEXT_Y = 510, 140
 # machine running Wine can take tens of seconds to show a first window.
 DEFAULT_TIMEOUT = 60.0
 
+# How long a plain key press is held: long enough that a game slowed by a busy
+# machine (under Wine a pass may take tens of milliseconds) still sees it
+# between the press and the release, and well short of the key repeat's 250 ms.
+KEY_HOLD_MS = 100
+
 
 class TimeoutExpired(AssertionError):
     """A waited-for condition did not come true in time."""
@@ -592,7 +597,7 @@ class Display:
         _xtst.XTestFakeKeyEvent(self._dpy, code, 1 if down else 0, 0)
         _x11.XSync(self._dpy, 0)
 
-    def key(self, name, hold_ms=50):
+    def key(self, name, hold_ms=KEY_HOLD_MS):
         """Key down, a wait of hold_ms (at least 30, so the game's poll sees it), key up."""
         self.key_event(name, True)
         try:
@@ -798,7 +803,7 @@ class Game:
 
     # -- input
 
-    def key(self, name, hold_ms=50):
+    def key(self, name, hold_ms=KEY_HOLD_MS):
         """One key press: down, hold_ms (at least 30) milliseconds, up."""
         self.display.key(name, hold_ms)
 
