@@ -50,10 +50,11 @@ class Cambios(v.GameTestCase):
 
     def activar(self, game, ventana, what):
         """Asks the window manager to activate the window until it is the
-        active one: Wine 10 takes a minimised window back on the first request
-        but the focus only on a later one."""
+        active one and shown (no longer minimised): Wine 10 takes a minimised
+        window back on the first request but the focus only on a later one,
+        and a loaded machine can leave the first request half done."""
         def activa_ya():
-            if activa(game) == ventana:
+            if activa(game) == ventana and not (ventana == game.window and minimizada(game)):
                 return True
             xdotool(game, "windowactivate", ventana)
             return False
@@ -96,8 +97,7 @@ class Cambios(v.GameTestCase):
             self.activar(game, game.window, "the game active again")
             xdotool(game, "windowminimize", "--sync", game.window)
             v.wait_for(lambda: minimizada(game), what="the game minimised")
-            self.activar(game, game.window, "the game restored")
-            v.wait_for(lambda: not minimizada(game), what="the game shown")
+            self.activar(game, game.window, "the game restored and shown")
         self.assertEqual(game.geometry(), (v.WIDTH, v.HEIGHT))
 
         # Gravity goes on at its pace: compared with the same game before the
