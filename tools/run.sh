@@ -203,7 +203,7 @@ empaquetar() {
     # commit's (clamp_mtime_to_source_date_epoch for rpm 4.18, Debian 12;
     # build_mtime_policy for 4.20, Debian 13). Fedora's own setting that
     # Debian's rpm lacks: documents in folders without the version. No
-    # debuginfo package: rpm 4.20 would make an empty one, since the spec's
+    # debuginfo package: rpm 4.20 would make an empty one, since gravane.spec's
     # plain commands strip the game where there are no %cmake macros.
     # rpmbuild -ta takes the spec's Source0, the tarball by its release name.
     # The source .rpm holds the spec as rpmbuild expanded it, folders and

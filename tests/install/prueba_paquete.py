@@ -19,7 +19,7 @@ FUENTES = SALIDA = MANTENEDOR = ID = None
 DEB = "gravane_%s_amd64.deb"
 RPM = "gravane-%s-1.x86_64.rpm"
 # The .rpm's files: the .deb's, in Fedora's layout, and the licences and
-# documents as the spec's %license and %doc put them. (the .deb's path or
+# documents as gravane.spec's %license and %doc put them. (the .deb's path or
 # None, the .rpm's path or None)
 EN_RPM = [
     ("usr/games/gravane", "usr/bin/gravane"),
