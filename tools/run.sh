@@ -205,8 +205,8 @@ empaquetar() {
     # Debian's rpm lacks: documents in folders without the version. No
     # debuginfo package: rpm 4.20 would make an empty one, since gravane.spec's
     # plain commands strip the game where there are no %cmake macros.
-    # rpmbuild -ta takes the spec's Source0, the tarball by its release name.
-    # The source .rpm holds the spec as rpmbuild expanded it, folders and
+    # rpmbuild -ta takes gravane.spec's Source0, the tarball by its release name.
+    # The source .rpm holds gravane.spec as rpmbuild expanded it, folders and
     # all: it builds in one fixed folder, one run at a time.
     local obra=/var/tmp/gravane-rpmbuild-$(id -u)
     (
