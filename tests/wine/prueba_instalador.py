@@ -185,6 +185,15 @@ class Suelta(v.Game):
                 return None
         return v.wait_for(probar, timeout, what=what)
 
+    def esc_until_gone(self):
+        """Esc held until the window has gone (see ventana.Game.esc_until_exit):
+        there is no process of ours to wait for."""
+        self.key_down("Escape")
+        try:
+            v.wait_for(lambda: not self.buscar(), what="the game to end after Esc")
+        finally:
+            self.key_up("Escape")
+
     def cerrar_si_sigue(self):
         if self.window is not None and self.buscar():
             self.close_button()
@@ -254,12 +263,7 @@ class Instalador(unittest.TestCase):
         self.assertEqual(juego.geometry(), (v.WIDTH, v.HEIGHT))
         wine.dar_teclado(juego)
         juego.wait_screen(v.is_game_frame, what="the first frame")
-        # Held until the window has gone (see ventana.Game.esc_until_exit).
-        juego.key_down("Escape")
-        try:
-            v.wait_for(lambda: not juego.buscar(), what="the game to end after Esc")
-        finally:
-            juego.key_up("Escape")
+        juego.esc_until_gone()
 
         despues = self.desinstalar()
         self.assertFalse(os.path.exists(instalada), "the install folder is still there")
@@ -359,12 +363,7 @@ class Instalador(unittest.TestCase):
         juego.wait_window(timeout=60)
         wine.dar_teclado(juego)
         juego.wait_screen(v.is_game_frame, what="the first frame")
-        # Held until the window has gone (see ventana.Game.esc_until_exit).
-        juego.key_down("Escape")
-        try:
-            v.wait_for(lambda: not juego.buscar(), what="the game to end after Esc")
-        finally:
-            juego.key_up("Escape")
+        juego.esc_until_gone()
 
         destino, trabajo = leer_atajo(self.prefix.unix_path(ESCRITORIO))
         self.assertEqual(destino, CARPETA + "\\gravane.exe")
