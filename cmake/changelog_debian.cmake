@@ -7,12 +7,8 @@
 #
 # FECHA, the newest entry's, is the commit's time, which dpkg-buildpackage
 # then takes as SOURCE_DATE_EPOCH.
-file(READ ${FUENTES}/CMakeLists.txt texto)
-string(REGEX MATCH "project\\([^)]*VERSION[ \t\r\n]+([0-9][0-9.]*)" hallado "${texto}")
-if(NOT CMAKE_MATCH_1)
-  message(FATAL_ERROR "no project() VERSION in ${FUENTES}/CMakeLists.txt")
-endif()
-set(PROJECT_VERSION ${CMAKE_MATCH_1})
+include(${CMAKE_CURRENT_LIST_DIR}/version_proyecto.cmake)
+gravane_version_de(${FUENTES}/CMakeLists.txt PROJECT_VERSION)
 set(PROJECT_SOURCE_DIR ${FUENTES})
 # What hechos.cmake makes besides goes to a folder removed afterwards.
 set(PROJECT_BINARY_DIR ${SALIDA}.hechos)
