@@ -60,14 +60,19 @@ class Caida(v.GameTestCase):
             panel = shot.next_piece()
             self.assertEqual(panel[1], v.CATALOGUE[panel[0]])
 
-            # To the left wall or to the right wall, clear of the entry columns.
+            # To the left wall or to the right wall, clear of the entry columns,
+            # a column a press.
             tecla = "Left" if n % 2 == 0 else "Right"
-            for _ in range(6):
-                game.key(tecla)
-            def en_la_pared(s):
+            pared = 0 if tecla == "Left" else 9
+
+            def borde(s):
                 p = {c: k for c, k in s.board().items() if c not in asentadas}
-                return p and (v.leftmost(p) == 0 if tecla == "Left" else v.rightmost(p) == 9)
-            game.wait_screen(en_la_pared, what="the piece at the wall")
+                return (v.leftmost(p) if tecla == "Left" else v.rightmost(p)) if p else None
+            ahora = borde(shot)
+            while ahora != pared:
+                antes = ahora
+                ahora = borde(game.press_until(tecla, lambda s: borde(s) not in (None, antes),
+                                               what="the piece a column nearer the wall"))
 
             # Down held until the next piece shows in the entry columns.
             game.key_down("Down")

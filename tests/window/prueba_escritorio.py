@@ -134,8 +134,7 @@ class BajoGestor(v.GameTestCase):
         # Left moves the piece one column, with the focus the manager gave.
         shot = game.wait_screen(lambda s: len(first_piece(s)) == 4, what="the piece in view")
         self.assertEqual(v.leftmost(first_piece(shot)), v.ENTRY_COLUMN)
-        game.key("Left")
-        game.wait_screen(lambda s: v.leftmost(first_piece(s)) == v.ENTRY_COLUMN - 1, timeout=5,
+        game.press_until("Left", lambda s: v.leftmost(first_piece(s)) == v.ENTRY_COLUMN - 1,
                          what="the piece one column to the left")
         self.assertEqual(active_window(self.display), game.window)
         self.assertEqual(game.esc_until_exit(), 0)
@@ -195,8 +194,7 @@ def jugando(game):
 
 
 def en_pausa(game):
-    game.key("p")
-    game.wait_screen(lambda s: s.count(v.SCORE, 300, 445, 390, 472) > 20, what="the pause label")
+    game.press_until("p", v.is_paused, what="the pause label")
 
 
 def en_fin_de_partida(game):

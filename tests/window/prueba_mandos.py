@@ -33,11 +33,15 @@ class Mandos(v.GameTestCase):
         pasos = [("Left", 3), ("Left", 2), ("Right", 3), ("Left", 2), ("Left", 1),
                  ("Left", 0), ("Left", 0), ("Right", 1)]
         for tecla, esperada in pasos:
-            game.key(tecla)
+            en_columna = lambda s: v.leftmost(pieza(s)) == esperada
+            que = "%s to column %d" % (tecla, esperada)
             if esperada == columna:
-                time.sleep(0.2)  # a refused move shows nothing; the next step confirms the order
-            shot = game.wait_screen(lambda s: v.leftmost(pieza(s)) == esperada,
-                                    timeout=5, what="%s to column %d" % (tecla, esperada))
+                # A refused move shows nothing; the next step confirms the order.
+                with game.held(tecla):
+                    time.sleep(0.2)
+                shot = game.wait_screen(en_columna, what=que)
+            else:
+                shot = game.press_until(tecla, en_columna, what=que)
             ahora = pieza(shot)
             self.assertEqual(set(ahora.values()), set(antes.values()))
             self.assertEqual(len(ahora), len(antes))
@@ -78,10 +82,9 @@ class Mandos(v.GameTestCase):
                 self.assertEqual(esperada, v.normalise(antes))
             else:
                 self.assertNotEqual(esperada, v.normalise(antes))
-            game.key(tecla)
-            shot = game.wait_screen(lambda s: len(pieza(s)) == 4 and
+            shot = game.press_until(tecla, lambda s: len(pieza(s)) == 4 and
                                     v.normalise(pieza(s)) == esperada,
-                                    timeout=5, what="the shape turned by " + tecla)
+                                    what="the shape turned by " + tecla)
             ahora = pieza(shot)
             # Away from the walls a turn keeps the leftmost column and the lowest row
             # (gravity may have added rows meanwhile).
@@ -94,15 +97,13 @@ class Mandos(v.GameTestCase):
         shot = game.screenshot()
         fila = v.lowest(pieza(shot))
         score = shot.region(40, 100, 220, 200)
-        # Ten taps, each shorter than the key repeat's first delay. Gravity
+        # Ten presses, each held until the piece shows a row lower. Gravity
         # alone takes nine of its 600 ms periods for ten rows; the piece must be
-        # there sooner, however long the taps took on this machine.
+        # there sooner, however long the presses took on this machine.
         inicio = time.monotonic()
-        for _ in range(10):
-            game.key("Down", 40)
-            time.sleep(0.03)
-        shot = game.wait_screen(lambda s: v.lowest(pieza(s)) >= fila + 10,
-                                what="ten rows lower")
+        for n in range(1, 11):
+            shot = game.press_until("Down", lambda s: v.lowest(pieza(s)) >= fila + n,
+                                    what="%d rows lower" % n)
         self.assertLess(time.monotonic() - inicio, 9 * 0.6, "only gravity brought it down")
         self.assertNotEqual(shot.region(40, 100, 220, 200), score)
         self.assertEqual(len(pieza(shot)), 4)

@@ -14,8 +14,7 @@ def sin_etiqueta(s):
 
 class PausaYFin(v.GameTestCase):
     def pausar(self, game):
-        game.key("p")
-        return game.wait_screen(v.is_paused, what="the pause label")
+        return game.press_until("p", v.is_paused, what="the pause label")
 
     def perder(self, game):
         """Holds Down until the pieces stack up to the top and the game is lost."""
@@ -33,8 +32,7 @@ class PausaYFin(v.GameTestCase):
         game.key("Left")  # other keys are not looked at while paused
         time.sleep(0.3)
         self.assertEqual(game.screenshot().window(), quieta.window(), "something moved")
-        game.key("p")
-        shot = game.wait_screen(sin_etiqueta, what="the label erased")
+        shot = game.press_until("p", sin_etiqueta, what="the label erased")
         # Play goes on: gravity moves the piece again.
         game.wait_screen(lambda s: s.board() != shot.board(), what="the piece falling again")
         self.assertEqual(v.leftmost(game.screenshot().board()), v.leftmost(quieta.board()))
@@ -52,8 +50,8 @@ class PausaYFin(v.GameTestCase):
         time.sleep(1.5)
         self.assertTrue(game.running(), "the close button ended a paused game")
         self.assertTrue(v.is_paused(game.screenshot()))
-        game.key("p")
-        self.assertEqual(game.wait_exit(), 0)
+        with game.held("p"):
+            self.assertEqual(game.wait_exit(), 0)
 
     def test_game_over_box_then_enter_starts_a_new_game(self):
         game = self.start_game()
@@ -71,12 +69,8 @@ class PausaYFin(v.GameTestCase):
 
         # P held while Enter ends the box pauses the new game in its first pass,
         # before any descent step could change its score.
-        game.key_down("p")
-        try:
-            game.key("Return", 60)
-        finally:
-            game.key_up("p")
-        shot = game.wait_screen(v.is_paused, what="the new game paused")
+        with game.held("p"):
+            shot = game.press_until("Return", v.is_paused, what="the new game paused")
         self.assertEqual(shot.count(v.FONDO_FIN, 0, 0, v.WIDTH - 1, v.HEIGHT - 1), 0)
         self.assertEqual(shot.count(v.TEXTO_FIN, 0, 0, v.WIDTH - 1, v.HEIGHT - 1), 0)
         board = shot.board()
@@ -84,8 +78,7 @@ class PausaYFin(v.GameTestCase):
         if en_entrada:  # the first frame was taken before any step: a score of 0
             self.assertEqual(shot.region(40, 100, 220, 200), cero)
 
-        game.key("p")
-        game.wait_screen(sin_etiqueta, what="the label erased")
+        game.press_until("p", sin_etiqueta, what="the label erased")
         self.assertEqual(game.esc_until_exit(), 0)
 
     def test_esc_quits_from_the_game_over_box(self):

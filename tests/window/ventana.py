@@ -29,6 +29,7 @@ Everything started here is stopped by close() (or the with statement), also
 when a test fails half-way.
 """
 
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -99,9 +100,9 @@ NEXT_X, NEXT_Y = 510, 140
 # machine running Wine can take tens of seconds to show a first window.
 DEFAULT_TIMEOUT = 60.0
 
-# How long a plain key press is held: long enough that a game slowed by a busy
-# machine (under Wine a pass may take tens of milliseconds) still sees it
-# between the press and the release, and well short of the key repeat's 250 ms.
+# How long a plain key press is held, well short of the key repeat's 250 ms.
+# A press whose effect shows is better made with Game.press_until, which holds
+# the key until the game has answered, however slow the machine.
 KEY_HOLD_MS = 100
 
 
@@ -174,6 +175,21 @@ _x11.XGetPixel.restype = ctypes.c_ulong
 _x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                     ctypes.c_ulong]
+_x11.XGetKeyboardControl.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+_x11.XChangeKeyboardControl.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+
+
+class _XKeyboardState(ctypes.Structure):
+    _fields_ = [("key_click_percent", ctypes.c_int), ("bell_percent", ctypes.c_int),
+                ("bell_pitch", ctypes.c_uint), ("bell_duration", ctypes.c_uint),
+                ("led_mask", ctypes.c_ulong), ("global_auto_repeat", ctypes.c_int),
+                ("auto_repeats", ctypes.c_ubyte * 32)]
+
+
+class _XKeyboardControl(ctypes.Structure):
+    _fields_ = [(n, ctypes.c_int) for n in ("key_click_percent", "bell_percent", "bell_pitch",
+                                            "bell_duration", "led", "led_mode", "key",
+                                            "auto_repeat_mode")]
 
 
 class _XImage(ctypes.Structure):
@@ -214,6 +230,8 @@ _x11.XSetErrorHandler(ctypes.cast(_ERROR_HANDLER, ctypes.c_void_p))
 
 _ZPIXMAP = 2
 _CLIENT_MESSAGE = 33
+_KB_KEY = 1 << 6
+_KB_AUTO_REPEAT_MODE = 1 << 7
 _REVERT_TO_PARENT = 2
 
 
@@ -587,15 +605,41 @@ class Display:
             _x11.XFree(image.data)
             _x11.XFree(image_p)
 
+    def _keycode(self, name):
+        code = _x11.XKeysymToKeycode(self._dpy, _x11.XStringToKeysym(name.encode()))
+        if not code:
+            raise ValueError("no key for " + name)
+        return code
+
     def key_event(self, name, down):
         """Presses (down true) or releases a key by its X keysym name ("Left", "p",
         "Return", "Escape", "space"...), through the XTEST extension."""
-        keysym = _x11.XStringToKeysym(name.encode())
-        code = _x11.XKeysymToKeycode(self._dpy, keysym)
-        if not code:
-            raise ValueError("no key for " + name)
-        _xtst.XTestFakeKeyEvent(self._dpy, code, 1 if down else 0, 0)
+        _xtst.XTestFakeKeyEvent(self._dpy, self._keycode(name), 1 if down else 0, 0)
         _x11.XSync(self._dpy, 0)
+
+    def _set_repeat(self, code, on):
+        control = _XKeyboardControl(key=code, auto_repeat_mode=1 if on else 0)
+        _x11.XChangeKeyboardControl(self._dpy, _KB_KEY | _KB_AUTO_REPEAT_MODE,
+                                    ctypes.byref(control))
+        _x11.XSync(self._dpy, 0)
+
+    @contextlib.contextmanager
+    def held(self, name):
+        """The key held down for the with block with its repeat off, so the
+        game gets exactly one press however long the block lasts."""
+        code = self._keycode(name)
+        state = _XKeyboardState()
+        _x11.XGetKeyboardControl(self._dpy, ctypes.byref(state))
+        repeats = bool(state.auto_repeats[code // 8] & (1 << (code % 8)))
+        self._set_repeat(code, False)
+        try:
+            self.key_event(name, True)
+            try:
+                yield
+            finally:
+                self.key_event(name, False)
+        finally:
+            self._set_repeat(code, repeats)
 
     def key(self, name, hold_ms=KEY_HOLD_MS):
         """Key down, a wait of hold_ms (at least 30, so the game's poll sees it), key up."""
@@ -817,6 +861,19 @@ class Game:
         """Holds a key for ms milliseconds, so the key repeat acts."""
         self.display.key(name, ms)
 
+    def held(self, name):
+        """With block holding one press of a key, its repeat off (Display.held)."""
+        return self.display.held(name)
+
+    def press_until(self, name, condition, timeout=DEFAULT_TIMEOUT, what="the screen"):
+        """One press of a key, held until the screen shows condition(shot), and
+        that shot. A player keeps a finger on a key until the game answers; so
+        a game slowed by a busy machine, whose pass outlasts a short press,
+        still sees this one. The repeat is off meanwhile: one press, one
+        effect."""
+        with self.held(name):
+            return self.wait_screen(condition, timeout, what)
+
     def close_button(self):
         """The window's close button (WM_DELETE_WINDOW)."""
         self.display.close_button(self.window)
@@ -827,11 +884,8 @@ class Game:
         lowers Esc, so holding it changes nothing but this: on a machine so
         busy that a pass of the game takes longer than a short press, the
         press is still seen."""
-        self.key_down("Escape")
-        try:
+        with self.held("Escape"):
             return self.wait_exit(timeout)
-        finally:
-            self.key_up("Escape")
 
     # -- the process
 

@@ -72,7 +72,8 @@ class Cambios(v.GameTestCase):
             game.origin = self.display.origin_of(game.window)
             s = game.screenshot()
             if v.is_game_over_box(s):
-                game.key("Return", 60)
+                game.press_until("Return", lambda s: not v.is_game_over_box(s),
+                                 what="the box closed")
                 antes[0] = None
                 return False
             try:

@@ -188,11 +188,8 @@ class Suelta(v.Game):
     def esc_until_gone(self):
         """Esc held until the window has gone (see ventana.Game.esc_until_exit):
         there is no process of ours to wait for."""
-        self.key_down("Escape")
-        try:
+        with self.held("Escape"):
             v.wait_for(lambda: not self.buscar(), what="the game to end after Esc")
-        finally:
-            self.key_up("Escape")
 
     def cerrar_si_sigue(self):
         if self.window is not None and self.buscar():
