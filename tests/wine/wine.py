@@ -45,6 +45,10 @@ class Prefix:
         self.env["XDG_CACHE_HOME"] = os.path.join(self.temp, "cache")
         self.env["XDG_DATA_HOME"] = os.path.join(self.temp, "datos")
         self.env["XDG_CONFIG_HOME"] = os.path.join(self.temp, "config")
+        # wineserver makes a wine-XXXXXX folder under TMPDIR and leaves it
+        # behind; here it goes with the rest.
+        self.env["TMPDIR"] = os.path.join(self.temp, "tmp")
+        os.mkdir(self.env["TMPDIR"])
         try:
             self.run(["wineboot", "-i"], timeout=timeout)
             self.run(["wineserver", "-w"], timeout=timeout)
@@ -95,7 +99,7 @@ def lanzador(carpeta, prefix, programa, *args):
     with open(ruta, "w") as f:
         f.write("#!/bin/sh\n")
         for nombre in ("WINEPREFIX",) + tuple(ENTORNO) + ("XDG_CACHE_HOME", "XDG_DATA_HOME",
-                                                           "XDG_CONFIG_HOME"):
+                                                           "XDG_CONFIG_HOME", "TMPDIR"):
             f.write("export %s='%s'\n" % (nombre, prefix.env[nombre]))
         f.write("exec wine %s\n" % citado)
     os.chmod(ruta, 0o755)
