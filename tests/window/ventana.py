@@ -105,6 +105,9 @@ DEFAULT_TIMEOUT = 60.0
 # the key until the game has answered, however slow the machine.
 KEY_HOLD_MS = 100
 
+# A key the game reads nowhere, and no window manager takes.
+UNREAD_KEY = "x"
+
 
 class TimeoutExpired(AssertionError):
     """A waited-for condition did not come true in time."""
@@ -625,8 +628,14 @@ class Display:
 
     @contextlib.contextmanager
     def held(self, name):
-        """The key held down for the with block with its repeat off, so the
-        game gets exactly one press however long the block lasts."""
+        """The key held down for the with block with no repeat, so the game
+        gets exactly one press however long the block lasts.
+
+        The X server's repeat of the key is turned off meanwhile. The Windows
+        build's library repeats a held key by itself (after 250 ms, whatever
+        X does), but only the key pressed last, and stops when that key is
+        released: a press and release of a key the game never reads, right
+        after this one, ends it while this key stays down."""
         code = self._keycode(name)
         state = _XKeyboardState()
         _x11.XGetKeyboardControl(self._dpy, ctypes.byref(state))
@@ -635,6 +644,8 @@ class Display:
         try:
             self.key_event(name, True)
             try:
+                self.key_event(UNREAD_KEY, True)
+                self.key_event(UNREAD_KEY, False)
                 yield
             finally:
                 self.key_event(name, False)
