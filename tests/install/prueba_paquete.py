@@ -281,13 +281,15 @@ class Paquetes(unittest.TestCase):
         with open(os.path.join(SALIDA, "dpkg-buildpackage.log")) as f:
             registro = f.read()
         self.assertIn("-DCMAKE_BUILD_TYPE=None", registro)
-        esperada = re.findall(r"-O\S*", correr("dpkg-buildflags", "--get", "CXXFLAGS"))
+        # An option of its own, not "-O" inside a path (a folder named "x-Oy").
+        opcion = r"(?<!\S)-O\S*"
+        esperada = re.findall(opcion, correr("dpkg-buildflags", "--get", "CXXFLAGS"))
         compilaciones = [l for l in registro.splitlines()
                          if re.search(r"\bc\+\+ .* -c \S+\.cpp$", l)]
         self.assertTrue(compilaciones, "no compile command in the build's log")
         for linea in compilaciones:
             with self.subTest(linea=linea[-60:]):
-                self.assertEqual(re.findall(r"(?<!\S)-O\S*", linea), esperada)
+                self.assertEqual(re.findall(opcion, linea), esperada)
 
     def test_dbgsym_holds_the_game_s_debug_information(self):
         notas = correr("readelf", "-n", os.path.join(self.raiz, "usr/lib/games/gravane/gravane"))
