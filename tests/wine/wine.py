@@ -14,6 +14,7 @@ dar_teclado_con_gestor()
             the same under a window manager, which activates the window first.
 """
 
+import glob
 import os
 import shutil
 import subprocess
@@ -45,10 +46,6 @@ class Prefix:
         self.env["XDG_CACHE_HOME"] = os.path.join(self.temp, "cache")
         self.env["XDG_DATA_HOME"] = os.path.join(self.temp, "datos")
         self.env["XDG_CONFIG_HOME"] = os.path.join(self.temp, "config")
-        # wineserver makes a wine-XXXXXX folder under TMPDIR and leaves it
-        # behind; here it goes with the rest.
-        self.env["TMPDIR"] = os.path.join(self.temp, "tmp")
-        os.mkdir(self.env["TMPDIR"])
         try:
             self.run(["wineboot", "-i"], timeout=timeout)
             self.run(["wineserver", "-w"], timeout=timeout)
@@ -87,7 +84,26 @@ class Prefix:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         except (OSError, subprocess.TimeoutExpired):
             pass
+        quitar_carpeta_del_servidor(self.path)
         shutil.rmtree(self.temp, ignore_errors=True)
+
+
+def quitar_carpeta_del_servidor(prefijo):
+    """Removes the folder wineserver made for a prefix and leaves behind:
+    server-DEV-INODE (the prefix's, in hex) inside a wine-XXXXXX folder of
+    the temporary folder. It cannot be sent elsewhere: Wine 10 aborts when
+    TMPDIR is set."""
+    try:
+        st = os.stat(prefijo)
+    except OSError:
+        return
+    nombre = "server-%x-%x" % (st.st_dev, st.st_ino)
+    for carpeta in glob.glob(os.path.join(tempfile.gettempdir(), "wine-*", nombre)):
+        shutil.rmtree(carpeta, ignore_errors=True)
+        try:
+            os.rmdir(os.path.dirname(carpeta))  # only if nothing else is in it
+        except OSError:
+            pass
 
 
 def lanzador(carpeta, prefix, programa, *args):
@@ -99,7 +115,7 @@ def lanzador(carpeta, prefix, programa, *args):
     with open(ruta, "w") as f:
         f.write("#!/bin/sh\n")
         for nombre in ("WINEPREFIX",) + tuple(ENTORNO) + ("XDG_CACHE_HOME", "XDG_DATA_HOME",
-                                                           "XDG_CONFIG_HOME", "TMPDIR"):
+                                                           "XDG_CONFIG_HOME"):
             f.write("export %s='%s'\n" % (nombre, prefix.env[nombre]))
         f.write("exec wine %s\n" % citado)
     os.chmod(ruta, 0o755)
