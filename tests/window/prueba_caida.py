@@ -6,12 +6,17 @@ import ventana as v
 
 ENTRADA = range(3, 7)  # columns that a piece in its catalogue shape covers when it enters
 
+# The shortest gravity period of a game's first 24 s: 600 ms, less 18 ms from 12 s on.
+PERIODO_MAS_CORTO = 0.6 - 0.018
+
 
 class Caida(v.GameTestCase):
     def test_piece_falls_one_row_per_tick_and_settles_on_the_floor(self):
+        inicio = time.monotonic()
         game = self.start_game()
         shot = game.screenshot()
         kind = v.only_kind(shot.board())
+        entrada = v.lowest(v.entry_cells(kind))
         panel = shot.next_piece()
         forma = v.normalise(v.CATALOGUE[kind])
 
@@ -33,10 +38,12 @@ class Caida(v.GameTestCase):
             self.assertEqual(siguiente, panel, "the next-piece panel changed during the fall")
             if len(board1) == 4:
                 self.assertEqual(v.normalise(board1), forma)
-            # One row per tick: between two close samples the piece moves by 0 or 1.
+            # One row per tick, never ahead of the clock: a tick never comes
+            # early, though a late one may be followed closely by the next, so
+            # by any moment the piece has fallen at most a row a period since
+            # the game started.
             self.assertGreaterEqual(fila1, fila0)
-            if t1 - t0 < 0.5:
-                self.assertLessEqual(fila1 - fila0, 1, filas)
+            self.assertLessEqual(fila1 - entrada, (t1 - inicio) / PERIODO_MAS_CORTO, filas)
         self.assertGreaterEqual(len(set(filas)), 12, filas)  # most rows were seen on the way
 
         # Settled with the bottom of its box on the last row, the next piece entering.
