@@ -32,6 +32,16 @@ def rss_kb(pid):
 fin_de_partida = v.is_game_over_box
 
 
+def rss_en_juego(juego):
+    """Resident memory read with no game-over box up before or after, or None.
+    The box holds a copy of the screen (1.3 MB) until it is left, so a reading
+    taken with one up is not comparable with one taken in play."""
+    if fin_de_partida(juego.screenshot()):
+        return None
+    rss = rss_kb(juego.proc.pid)
+    return None if fin_de_partida(juego.screenshot()) else rss
+
+
 def cerrar(juego, limite):
     """The close button, then what its wait needs: the close takes effect once
     a pause or a game-over box ends, and a piece may land in a game-over box
@@ -68,7 +78,7 @@ def soak(binario, fuentes, segundos, semilla, arranque=25.0):
                 raise AssertionError("the game died (status %s):\n%s"
                                      % (juego.proc.returncode, juego.stderr()))
             if rss_minuto is None and time.monotonic() - inicio >= 60:
-                rss_minuto = rss_kb(juego.proc.pid)
+                rss_minuto = rss_en_juego(juego)
             if pausa_pendiente == 1:
                 juego.key("p")
                 pausa_pendiente = 0
@@ -104,7 +114,13 @@ def soak(binario, fuentes, segundos, semilla, arranque=25.0):
         if not juego.running():
             raise AssertionError("the game died (status %s):\n%s"
                                  % (juego.proc.returncode, juego.stderr()))
-        rss_fin = rss_kb(juego.proc.pid)
+
+        def fuera_del_cuadro():
+            if fin_de_partida(juego.screenshot()):
+                cifras["partidas_perdidas"] += 1
+                juego.press_until("Return", lambda s: not fin_de_partida(s), what="the box left")
+            return rss_en_juego(juego)
+        rss_fin = v.wait_for(fuera_del_cuadro, arranque * 4, what="a memory reading in play")
         estado = cerrar(juego, arranque * 4)
         if estado != 0:
             raise AssertionError("the close button gave status %s:\n%s"
