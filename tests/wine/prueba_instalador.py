@@ -79,11 +79,12 @@ def arbol(raiz):
 # Wine fills in (display adapters, monitors, input and HID devices) whenever
 # it meets a device, in the background of whatever program runs. No installer
 # of a game writes there; left in, the pictures would differ by when Wine
-# happened to finish.
-DISPOSITIVOS_REGISTRO = ("System\\\\CurrentControlSet\\\\Enum",
-                         "System\\\\CurrentControlSet\\\\Control\\\\Class",
-                         "System\\\\CurrentControlSet\\\\Control\\\\DeviceClasses",
-                         "System\\\\CurrentControlSet\\\\Control\\\\Video")
+# happened to finish. Wine 8 writes these keys under CurrentControlSet, Wine 10
+# under ControlSet001 (CurrentControlSet being a link to it).
+DISPOSITIVOS_REGISTRO = tuple(
+    "System\\\\%s\\\\%s" % (conjunto, rama)
+    for conjunto in ("CurrentControlSet", "ControlSet001")
+    for rama in ("Enum", "Control\\\\Class", "Control\\\\DeviceClasses", "Control\\\\Video"))
 DISPOSITIVOS_ARCHIVOS = ("windows/system32/driverstore/", "windows/inf/")
 
 
