@@ -108,9 +108,6 @@ def soak(binario, fuentes, segundos, semilla, arranque=25.0):
         if pausa_pendiente:
             juego.key("p")
         time.sleep(0.3)
-        if fin_de_partida(juego.screenshot()):
-            cifras["partidas_perdidas"] += 1
-            juego.key("Return")
         if not juego.running():
             raise AssertionError("the game died (status %s):\n%s"
                                  % (juego.proc.returncode, juego.stderr()))
