@@ -2,7 +2,8 @@
 // whole multiples, gives keys and touch buttons to the library's keyboard
 // driver and says when the game has ended. <body data-estado> tells where
 // the page is: cargando, jugando (first frame shown), terminado (the game
-// ended), mensaje (the game's message is shown), error, sin-wasm.
+// ended), mensaje (the game's message is shown), error, sin-wasm; and
+// <body data-salida> the game's exit status once it has ended.
 "use strict";
 
 (function () {
@@ -117,7 +118,10 @@
     });
   }
 
-  function terminar() {
+  // The game's exit status goes on <body data-salida> as a desktop reports it:
+  // 0 after Esc, 255 after its message.
+  function terminar(salida) {
+    cuerpo.setAttribute("data-salida", String(salida & 255));
     if (hayMensaje) {
       return;
     }
