@@ -21,7 +21,8 @@ git -C "$copia" checkout -q --detach "$commit"
 
 # The next version and today's entry, the way HACKING.md's release steps write them.
 actual=$(cmake -DARCHIVO="$copia/CMakeLists.txt" -P "$copia/cmake/version.cmake")
-nueva=${actual%%.*}.$((${actual#*.} + 1))
+menor=${actual#*.}
+nueva=${actual%%.*}.$((${menor%%.*} + 1))
 sed -i "s/^project(gravane VERSION $actual /project(gravane VERSION $nueva /" "$copia/CMakeLists.txt"
 if [ "$(cmake -DARCHIVO="$copia/CMakeLists.txt" -P "$copia/cmake/version.cmake")" != "$nueva" ]; then
     echo "release rehearsal: could not set version $nueva in project() (was $actual)"
