@@ -236,10 +236,12 @@ case "$modo" in
 play)
     mapfile -t lista < <(paquetes_de juego.txt)
     instalar "${lista[@]}"
-    compilar -DGRAVANE_TESTS=OFF
+    # The game alone, in a folder of its own: build/ keeps its tests.
+    cmake -S "$raiz" -B "$raiz/build-juego" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$raiz/build-juego" -j"$(nproc)" --target gravane
     # The game reads its fonts from the working directory.
     cd "$raiz/assets"
-    exec "$raiz/build/gravane"
+    exec "$raiz/build-juego/gravane"
     ;;
 test)
     mapfile -t lista < <(paquetes_de juego.txt; paquetes_de pruebas.txt)

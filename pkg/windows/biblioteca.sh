@@ -19,7 +19,8 @@ suma=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
 #   salida-sin-bloqueo.patch    leaving the window without a deadlock with the window thread
 parches=("$raiz"/pkg/windows/*.patch)
 
-# What the cached build was made from: the version, the patch and this script.
+# What the cached build was made from: the version, every patch, this script and the
+# toolchain file.
 huella=$( (echo "$version"; cat "${parches[@]}" "${BASH_SOURCE[0]}" "$raiz/cmake/mingw-w64.cmake") | sha256sum | cut -d' ' -f1)
 if [ -f "$destino/lib/liballeg.a" ] && [ "$(cat "$destino/.huella" 2>/dev/null)" = "$huella" ]; then
     exit 0

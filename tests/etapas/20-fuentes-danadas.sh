@@ -6,6 +6,8 @@
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# The build folder whose game it tests: ctest gives it; by hand, build/.
+construccion=${GRAVANE_CONSTRUCCION:-$raiz/build}
 carpeta=$raiz/build-fuzz
 segundos=${FUZZ_SEGUNDOS:-90}
 inicio=$SECONDS
@@ -34,5 +36,5 @@ ejecuciones=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$carpeta/fuzz.l
 grep -o 'fuzz_fuentes: .*' "$carpeta/fuzz.log" | tail -1
 echo "font fuzzer: $ejecuciones executions in $segundos s, corpus $(ls "$carpeta/corpus" | wc -l) files, no finding"
 
-python3 "$raiz/tests/reliability/fuentes_danadas.py" ventana "$raiz/build/gravane" "$raiz/assets"
+python3 "$raiz/tests/reliability/fuentes_danadas.py" ventana "$construccion/gravane" "$raiz/assets"
 echo "bad font files: done in $((SECONDS - inicio)) s"

@@ -99,8 +99,12 @@ class Metainfo(unittest.TestCase):
             with self.subTest(ruta=ruta):
                 self.assertEqual(self.raiz.findtext(ruta), esperado)
         self.assertEqual(self.raiz.find("content_rating").get("type"), "oars-1.1")
-        self.assertEqual([r.get("version") for r in self.raiz.iterfind("releases/release")],
-                         [VERSION])
+        # Every release that NEWS.md names, newest first, the build's own leading.
+        with open(os.path.join(FUENTES, "NEWS.md")) as f:
+            lanzamientos = re.findall(r"(?m)^## (\S+) \((\d{4}-\d\d-\d\d)\)$", f.read())
+        self.assertEqual(lanzamientos[0][0], VERSION)
+        self.assertEqual([(r.get("version"), r.get("date"))
+                          for r in self.raiz.iterfind("releases/release")], lanzamientos)
         self.assertGreaterEqual(len(self.raiz.findall("description/p")), 2)
 
 
