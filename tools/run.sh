@@ -8,7 +8,7 @@
 #   tools/run.sh windows [FOLDER]
 #                       cross-build the Windows exe, zip and installer into
 #                       FOLDER (build-windows/); signed with GRAVANE_CERTIFICADO
-#                       and GRAVANE_CLAVE when both are set (see the README)
+#                       and GRAVANE_CLAVE when both are set (see HACKING.md)
 #   tools/run.sh source [FOLDER]
 #                       the source tarball of HEAD, into FOLDER (dist/)
 #   tools/run.sh arm arm64|armhf [FOLDER]
