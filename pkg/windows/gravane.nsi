@@ -2,7 +2,8 @@
 ; install folder, the install, and a finish page that offers to play at once
 ; and to put a shortcut on the desktop. It installs the game into Program
 ; Files with a Start-menu shortcut started in the install folder, an entry in
-; Add/Remove Programs with the size of the installed files, and an uninstaller that takes away exactly what was installed, the desktop
+; Add/Remove Programs with the size of the installed files, and an
+; uninstaller that takes away exactly what was installed, the desktop
 ; shortcut included. /S installs or uninstalls silently; a silent install
 ; shows no finish page, so it puts no shortcut on the desktop.
 ;   makensis -DCARPETA=<folder with the files> -DSALIDA=<setup.exe> -DVERSION=<version>
