@@ -87,6 +87,7 @@ void iniciarModoGrafico() {
 } // namespace
 
 void init() {
+    irALaCarpetaDelPrograma();
     fijarUmbralDeMapeo();
     iniciarBiblioteca();
     prepararVentanaDelSistema();

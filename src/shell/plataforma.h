@@ -12,6 +12,11 @@
 // the caller; anything but such a file, or a failed read, gives false.
 bool leerArchivoRegular(const char* nombre, std::size_t maximo, std::vector<unsigned char>& datos);
 
+// Makes current the folder the fonts are read from, before they are read: on
+// Windows the exe's own folder, wherever it was started from; on Linux the
+// launcher has already changed to the fonts' folder, and nothing changes.
+void irALaCarpetaDelPrograma();
+
 // Keeps each large block of memory in a mapping of its own, given back to the
 // system when it is freed, where the C library would otherwise keep it.
 void fijarUmbralDeMapeo();

@@ -82,7 +82,11 @@ class Metainfo(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(PREFIJO, "share/applications",
                                                     lanzable.text)))
         self.assertEqual(self.raiz.findtext("provides/binary"), e["Exec"].split()[0])
-        self.assertEqual(self.raiz.findtext("icon"), e["Icon"])
+        # The icon is the entry's, found through the launchable; one named
+        # here too could differ from it (and Fedora's validator refuses a
+        # stock icon that the desktop itself does not have).
+        self.assertIsNone(self.raiz.find("icon"))
+        self.assertTrue(e["Icon"])
         self.assertTrue(ID.startswith(self.raiz.find("developer").get("id") + "."))
         self.assertEqual([c.text for c in self.raiz.iterfind("categories/category")],
                          [c for c in e["Categories"].split(";") if c])

@@ -418,11 +418,39 @@ class Paquetes(unittest.TestCase):
                                        os.path.join(raiz, "usr/libexec/gravane/gravane")),
                                 r"\.symtab|\.debug_")
 
+    def test_rpm_game_is_hardened_as_the_deb_s(self):
+        # hardening-check's verdict on each protection, the .deb's and the
+        # .rpm's alike: Debian's rpm has no such flags of its own.
+        def veredicto(programa):
+            r = subprocess.run(["hardening-check", programa], capture_output=True, text=True,
+                               timeout=60)
+            lineas = (l.strip().split(": ", 1) for l in r.stdout.splitlines()[1:] if ": " in l)
+            return {nombre: re.split(r"[, ]", dicho)[0] for nombre, dicho in lineas}, r.stdout
+        deb, informe = veredicto(os.path.join(self.raiz, "usr/lib/games/gravane/gravane"))
+        for proteccion in ("Position Independent Executable", "Stack protected",
+                           "Fortify Source functions", "Read-only relocations",
+                           "Immediate binding"):
+            with self.subTest(proteccion=proteccion):
+                self.assertEqual(deb.get(proteccion), "yes", informe)
+        with tempfile.TemporaryDirectory() as raiz:
+            correr("sh", "-c", 'rpm2cpio "$1" | (cd "$2" && cpio -idm --quiet "*libexec/gravane/gravane")',
+                   "-", self.rpm, raiz)
+            rpm, informe = veredicto(os.path.join(raiz, "usr/libexec/gravane/gravane"))
+        self.assertEqual(rpm, deb, informe)
+
+    def test_rpm_check_ran_the_quick_tests_and_both_validators(self):
+        with open(os.path.join(SALIDA, "rpmbuild.log")) as f:
+            registro = f.read()
+        cuenta = re.search(r"(?m)^100% tests passed, 0 tests failed out of (\d+)$", registro)
+        self.assertIsNotNone(cuenta, registro[-3000:])
+        self.assertGreater(int(cuenta.group(1)), 0)
+        self.assertRegex(registro, r"(?m)metainfo\.xml: OK$")
+
     def test_spec_at_the_tarball_s_top_from_the_one_version_and_news(self):
         tarball = os.path.join(SALIDA, "gravane_%s.orig.tar.gz" % self.version)
         spec = correr("tar", "-xzOf", tarball, "gravane-%s/gravane.spec" % self.version)
         self.assertRegex(spec, r"(?m)^Version:\s+%s$" % re.escape(self.version))
-        self.assertRegex(spec, r"(?m)^BuildRequires:\s+allegro-devel$")
+        self.assertRegex(spec, r"(?m)^BuildRequires:\s+pkgconfig\(allegro\)$")
         self.assertRegex(spec, r"(?m)^%cmake_build$")
         self.assertNotIn("@", spec.replace(MANTENEDOR, ""))
         cambios = spec.split("\n%changelog\n")[1]
