@@ -21,8 +21,7 @@ set -euo pipefail
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 modo=${1:-play}
 
-# The names of a package list, without comments and blank lines. A line may
-# give alternatives, "a|b", for a package that Debian releases name differently.
+# The names of a package list, without comments and blank lines.
 paquetes_de() {
     grep -v -e '^#' -e '^[[:space:]]*$' "$raiz/pkg/paquetes/$1" | tr -d '[:blank:]'
 }
@@ -39,34 +38,13 @@ instalado() {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep 'install ok installed' >/dev/null
 }
 
-# The first of the alternatives "a|b" that this machine's apt can install (a
-# purely virtual name has no candidate). This is the one place where the
-# releases' names are told apart.
-elegir() {
-    local alternativas a
-    IFS='|' read -ra alternativas <<<"$1"
-    for a in "${alternativas[@]}"; do
-        if LC_ALL=C apt-cache policy "$a" 2>/dev/null | grep '^ *Candidate: [^(]' >/dev/null; then
-            echo "$a"
-            return 0
-        fi
-    done
-    echo "run.sh: apt knows none of: $1" >&2
-    return 1
-}
-
-# Installs the packages of which dpkg reports no alternative as installed. The
-# package lists are refreshed first: on a fresh system they may be empty, and
-# old ones may name versions the mirror no longer has.
+# Installs the packages that dpkg does not report as installed. The package
+# lists are refreshed first: on a fresh system they may be empty, and old ones
+# may name versions the mirror no longer has.
 instalar() {
-    local faltan=() nombres=()
-    local linea alternativas a nombre
-    for linea in "$@"; do
-        IFS='|' read -ra alternativas <<<"$linea"
-        for a in "${alternativas[@]}"; do
-            instalado "$a" && continue 2
-        done
-        faltan+=("$linea")
+    local faltan=() nombre
+    for nombre in "$@"; do
+        instalado "$nombre" || faltan+=("$nombre")
     done
     [ ${#faltan[@]} -eq 0 ] && return 0
     # apt-get update does not wait for the package lists' lock as install
@@ -78,12 +56,8 @@ instalar() {
         echo "run.sh: apt-get update failed, trying again in 10 s"
         sleep 10
     done
-    for linea in "${faltan[@]}"; do
-        nombre=$(elegir "$linea")
-        nombres+=("$nombre")
-    done
-    echo "Installing: ${nombres[*]}"
-    apt_get install -y -qq --no-install-recommends "${nombres[@]}"
+    echo "Installing: ${faltan[*]}"
+    apt_get install -y -qq --no-install-recommends "${faltan[@]}"
 }
 
 compilar() {
