@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a Debian machine for the game and then plays it or tests it.
-#   tools/run.sh play   install what is missing, build, start the game
+# The one entry for the game on a Debian machine: each mode installs what it
+# is missing, then plays, tests, packs or releases.
+#   tools/run.sh play   build the game and start it
 #   tools/run.sh test   the same set-up plus the test tools, then every test
 #   tools/run.sh package [FOLDER [TARBALL]]
 #                       the Debian source package, the .deb and the .rpm, into
@@ -325,7 +326,7 @@ release)
     (cd "$raiz/dist" && ls -l)
     ;;
 *)
-    echo "usage: tools/run.sh play|test|package [FOLDER]|windows [FOLDER]|arm arm64|armhf [FOLDER]|source [FOLDER]|release" >&2
+    echo "usage: tools/run.sh play|test|package [FOLDER [TARBALL]]|windows [FOLDER]|source [FOLDER]|arm arm64|armhf [FOLDER]|release" >&2
     exit 2
     ;;
 esac
