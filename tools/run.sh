@@ -110,12 +110,30 @@ fuentes() {
     echo "$carpeta/gravane-$version.tar.gz"
 }
 
-# The Debian release this machine is, as the package's revision names it:
-# 1~deb12u1 on Debian 12, 1~deb13u1 on 13 (the libraries' packages differ).
+# The Debian release that os-release file $1 (this machine's) names, as the
+# package's revision names it: 1~deb12u1 on Debian 12, 1~deb13u1 on 13 (the
+# libraries' packages differ).
 revision_debian() {
     local VERSION_ID=
-    . /etc/os-release
+    . "${1:-/etc/os-release}"
     echo "1~deb${VERSION_ID%%.*}u1"
+}
+
+# The Debian source tree of source tarball $1, unpacked into folder $2: its
+# pkg/debian as debian/, and the changelog made from its NEWS.md with the
+# commit's time ($SOURCE_DATE_EPOCH), for the Debian release that os-release
+# file $3 (this machine's) names. Prints the tree's path.
+arbol_debian() {
+    local os=${3:-/etc/os-release} nombre unidad
+    nombre=$(tar -tzf "$1" | sed -n 1p)
+    unidad=$2/${nombre%%/*}
+    tar -xzf "$1" -C "$2"
+    cp -r "$unidad/pkg/debian" "$unidad/debian"
+    chmod -R u=rwX,go=rX "$unidad/debian"
+    cmake -DFUENTES="$unidad" -DSALIDA="$unidad/debian/changelog" -DREVISION="$(revision_debian "$os")" \
+        -DDISTRIBUCION="$(. "$os" && echo "${VERSION_CODENAME:-unstable}")" \
+        -DFECHA="$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")" -P "$unidad/cmake/changelog_debian.cmake"
+    echo "$unidad"
 }
 
 # The packages, into folder $1: the Debian source package and its .deb (and
@@ -125,7 +143,7 @@ revision_debian() {
 # SOURCE_DATE_EPOCH (the commit's when unset) and the source and build folders
 # are mapped out of the binary.
 empaquetar() {
-    local carpeta version tarball revision unidad
+    local carpeta version tarball unidad
     mkdir -p "$1"
     carpeta=$(cd "$1" && pwd)
     if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -138,7 +156,6 @@ empaquetar() {
     # The packages' members take the modes the umask leaves.
     umask 022
     version=$(version_de "$raiz/CMakeLists.txt")
-    revision=$(revision_debian)
     if [ -z "${2:-}" ] && ! git -C "$raiz" rev-parse --verify -q HEAD >/dev/null 2>&1; then
         echo "tools/run.sh package: no git here; name the source tarball: tools/run.sh package FOLDER gravane-$version.tar.gz" >&2
         exit 1
@@ -155,15 +172,7 @@ empaquetar() {
         tarball=$(fuentes "$carpeta")
         mv "$tarball" "$carpeta/gravane_$version.orig.tar.gz"
     fi
-    # The source package: the tarball unpacked, its pkg/debian as debian/, and
-    # the changelog made from its NEWS.md with the commit's time.
-    unidad=$carpeta/gravane-$version
-    tar -xzf "$carpeta/gravane_$version.orig.tar.gz" -C "$carpeta"
-    cp -r "$unidad/pkg/debian" "$unidad/debian"
-    chmod -R u=rwX,go=rX "$unidad/debian"
-    cmake -DFUENTES="$unidad" -DSALIDA="$unidad/debian/changelog" -DREVISION="$revision" \
-        -DDISTRIBUCION="$(. /etc/os-release && echo "${VERSION_CODENAME:-unstable}")" \
-        -DFECHA="$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")" -P "$unidad/cmake/changelog_debian.cmake"
+    unidad=$(arbol_debian "$carpeta/gravane_$version.orig.tar.gz" "$carpeta")
     local tareas
     tareas=$(nproc)
     [ "$tareas" -le 6 ] || tareas=6
@@ -206,6 +215,9 @@ empaquetar() {
     ) 9>"$obra.lock"
     (cd "$carpeta" && sha256sum gravane[-_]*.dsc gravane[-_]*.debian.tar.xz gravane[-_]*.deb gravane[-_]*.rpm)
 }
+
+# tools/arm.sh takes the functions above: sourced, this file stops here.
+(return 0 2>/dev/null) && return 0
 
 case "$modo" in
 play)
