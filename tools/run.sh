@@ -12,11 +12,13 @@
 #                       and GRAVANE_CLAVE when both are set (see the README)
 #   tools/run.sh source [FOLDER]
 #                       the source tarball of HEAD, into FOLDER (dist/)
-#   tools/run.sh arm arm64|armhf [FOLDER]
-#                       cross-build for ARM on a fresh Debian 12, test it under
-#                       qemu-user and package it, into FOLDER (build-ARCH/); root
+#   tools/run.sh arm arm64|armhf [FOLDER [TARBALL]]
+#                       the ARM Debian package, cross-built on a fresh Debian 12
+#                       from HEAD's source tarball (or TARBALL), into FOLDER
+#                       (build-ARCH/); root. Its tests: tests/etapas/60-arm.sh
 #   tools/run.sh release   the tarball, the packages, the Windows zip and installer
-#                       and their SHA256SUMS, in dist/
+#                       and their SHA256SUMS, in dist/; no test runs (the test
+#                       command runs them)
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -132,7 +134,7 @@ arbol_debian() {
     chmod -R u=rwX,go=rX "$unidad/debian"
     cmake -DFUENTES="$unidad" -DSALIDA="$unidad/debian/changelog" -DREVISION="$(revision_debian "$os")" \
         -DDISTRIBUCION="$(. "$os" && echo "${VERSION_CODENAME:-unstable}")" \
-        -DFECHA="$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")" -P "$unidad/cmake/changelog_debian.cmake"
+        -DFECHA="$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")" -P "$unidad/cmake/changelog_debian.cmake" >&2
     echo "$unidad"
 }
 
@@ -282,10 +284,11 @@ source)
     fuentes "${2:-$raiz/dist}"
     ;;
 arm)
-    # The host's part: debootstrap, and the X server and tools of the window tests.
+    # The host's part: debootstrap (tests/etapas/60-arm.sh adds the tests, with
+    # the X server and tools of the window tests).
     mapfile -t lista < <(paquetes_de juego.txt; paquetes_de pruebas.txt)
     instalar "${lista[@]}"
-    exec bash "$raiz/tools/arm.sh" "${2:-}" ${3:+"$3"}
+    exec bash "$raiz/tools/arm.sh" "${2:-}" ${3:+"$3"} ${4:+"$4"}
     ;;
 release)
     # A release is one commit: changes to tracked files would be in the packages
@@ -314,7 +317,8 @@ release)
     tarball=$(fuentes "$raiz/dist" "$commit")
     version=$(basename "$tarball" .tar.gz)
     version=${version#gravane-}
-    bash "$raiz/tools/run.sh" package "$raiz/build-package"
+    # The one tarball: the packages here and on each ARM system are built from it.
+    bash "$raiz/tools/run.sh" package "$raiz/build-package" "$tarball"
     bash "$raiz/tools/run.sh" windows
     cp "$raiz"/build-package/gravane[-_]*.deb "$raiz"/build-package/gravane[-_]*.rpm \
         "$raiz"/build-package/gravane_*.dsc "$raiz"/build-package/gravane_*.debian.tar.xz \
@@ -322,10 +326,11 @@ release)
         "$raiz"/build-package/gravane_*.changes \
         "$raiz/build-windows/gravane-$version-win64.zip" \
         "$raiz/build-windows/gravane-$version-win64-setup.exe" "$raiz/dist/"
+    # Only the ARM packages: their tests are the test command's (tests/etapas/60-arm.sh).
     for arq in "${arm[@]}"; do
-        # 77: some of its tests could not run here; the package is what counts.
-        bash "$raiz/tools/run.sh" arm "$arq" || [ $? -eq 77 ]
-        cp "$raiz/build-$arq"/gravane_*_"$arq".deb "$raiz/dist/"
+        bash "$raiz/tools/run.sh" arm "$arq" "$raiz/build-$arq" "$tarball"
+        cp "$raiz/build-$arq"/gravane*_"$arq".deb "$raiz/build-$arq"/gravane_*_"$arq".buildinfo \
+            "$raiz/build-$arq"/gravane_*_"$arq".changes "$raiz/dist/"
     done
     # Both builds read the working tree: it must still be the commit.
     if [ "$(git -C "$raiz" rev-parse HEAD)" != "$commit" ] ||
@@ -338,7 +343,7 @@ release)
     (cd "$raiz/dist" && ls -l)
     ;;
 *)
-    echo "usage: tools/run.sh play|test|package [FOLDER [TARBALL]]|windows [FOLDER]|source [FOLDER]|arm arm64|armhf [FOLDER]|release" >&2
+    echo "usage: tools/run.sh play|test|package [FOLDER [TARBALL]]|windows [FOLDER]|source [FOLDER]|arm arm64|armhf [FOLDER [TARBALL]]|release" >&2
     exit 2
     ;;
 esac
