@@ -1,7 +1,9 @@
 """The Debian source package, the .deb and the .rpm that `tools/run.sh package`
-makes (from HEAD's source tarball: commit before running it).
+makes (from HEAD's source tarball: commit before running it): the run's
+packages in BUILD_DIR/paquetes, which tests/comun/paquetes.sh builds when they
+are missing or were made from another commit.
 
-Usage: prueba_paquete.py SOURCE_DIR OUTPUT_DIR MAINTAINER APPSTREAM_ID. The version
+Usage: prueba_paquete.py SOURCE_DIR BUILD_DIR MAINTAINER APPSTREAM_ID. The version
 is the one project() gives in SOURCE_DIR/CMakeLists.txt, or $GRAVANE_VERSION.
 """
 
@@ -14,7 +16,7 @@ import sys
 import tempfile
 import unittest
 
-FUENTES = SALIDA = MANTENEDOR = ID = None
+FUENTES = CONSTRUCCION = SALIDA = MANTENEDOR = ID = None
 # The packages' names, from the version and the Debian revision.
 DEB = "gravane_%s_amd64.deb"
 RPM = "gravane-%s-1.x86_64.rpm"
@@ -82,8 +84,8 @@ AVISOS_RPMLINT = {
 }
 
 
-def correr(*orden, **kw):
-    r = subprocess.run(orden, capture_output=True, text=True, timeout=300, **kw)
+def correr(*orden, timeout=300, **kw):
+    r = subprocess.run(orden, capture_output=True, text=True, timeout=timeout, **kw)
     if r.returncode != 0:
         raise AssertionError("%s failed (%d):\n%s%s" % (" ".join(orden), r.returncode,
                                                       r.stdout, r.stderr))
@@ -122,8 +124,9 @@ def fecha_del_commit():
 class Paquetes(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        shutil.rmtree(SALIDA, ignore_errors=True)
-        correr("bash", os.path.join(FUENTES, "tools/run.sh"), "package", SALIDA)
+        global SALIDA
+        SALIDA = correr("bash", os.path.join(FUENTES, "tests/comun/paquetes.sh"), CONSTRUCCION,
+                        timeout=1800).strip()
         cls.version = os.environ.get("GRAVANE_VERSION")
         if not cls.version:
             cls.version = correr("cmake", "-DARCHIVO=" + os.path.join(FUENTES, "CMakeLists.txt"),
@@ -310,9 +313,12 @@ class Paquetes(unittest.TestCase):
         return avisos, r.stdout + r.stderr
 
     def test_lintian_finds_no_error_and_no_warning(self):
-        # The .changes: the source package and both .debs.
-        r = subprocess.run(["lintian", "--pedantic", "-I", "-E", self.changes],
-                           capture_output=True, text=True, timeout=300)
+        # The .changes: the source package and both .debs. lintian's own temporary files
+        # go to a folder of the build's, removed whatever it leaves there.
+        with tempfile.TemporaryDirectory(prefix="lintian-", dir=CONSTRUCCION) as temp:
+            r = subprocess.run(["lintian", "--pedantic", "-I", "-E", self.changes],
+                               capture_output=True, text=True, timeout=300,
+                               env=dict(os.environ, TMPDIR=temp))
         malas = re.findall(r"(?m)^([EW]: .*|.*unused-override.*)$", r.stdout)
         # lintian passes on appstreamcli's verdict, which test_appstream checks.
         if not self.avisos_appstream()[0]:
@@ -346,18 +352,28 @@ class Paquetes(unittest.TestCase):
         for carpeta in (FUENTES, SALIDA, os.path.realpath(FUENTES)):
             self.assertNotIn(carpeta.encode(), binario)
 
-    def test_launcher_answers_and_finds_the_game(self):
-        lanzador = os.path.join(self.raiz, "usr/games/gravane")
-        sin_pantalla = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        r = subprocess.run([lanzador, "--version"], capture_output=True, text=True,
-                           env=sin_pantalla, timeout=30)
-        self.assertEqual((r.returncode, r.stdout), (0, "gravane %s\n" % self.version))
-        # Without a display the game itself starts and stops at once.
-        r = subprocess.run([lanzador], capture_output=True, text=True, env=sin_pantalla,
-                           timeout=30)
-        self.assertEqual(r.returncode, 255, r.stderr)
-        self.assertNotIn("data folder", r.stderr)
-        self.assertNotIn("not found", r.stderr)
+    def test_launchers_answer_and_find_the_game(self):
+        # (package, its unpacked tree, the launcher's path in it)
+        with tempfile.TemporaryDirectory() as arbol_rpm:
+            correr("sh", "-c", 'rpm2cpio "$1" | (cd "$2" && cpio -idm --quiet)', "-", self.rpm,
+                   arbol_rpm)
+            casos = [("deb", self.raiz, "usr/games/gravane"), ("rpm", arbol_rpm, "usr/bin/gravane")]
+            sin_pantalla = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+            for paquete, arbol, ruta in casos:
+                with self.subTest(paquete=paquete):
+                    lanzador = os.path.join(arbol, ruta)
+                    r = subprocess.run([lanzador, "--version"], capture_output=True, text=True,
+                                       env=sin_pantalla, timeout=30)
+                    self.assertEqual((r.returncode, r.stdout), (0, "gravane %s\n" % self.version))
+                    # Without a display the game itself starts and stops at once.
+                    r = subprocess.run([lanzador], capture_output=True, text=True,
+                                       env=sin_pantalla, timeout=30)
+                    self.assertEqual(r.returncode, 255, r.stderr)
+                    self.assertNotIn("data folder", r.stderr)
+                    self.assertNotIn("not found", r.stderr)
+            self.assertNotRegex(correr("readelf", "-S", "-W",
+                                       os.path.join(arbol_rpm, "usr/libexec/gravane/gravane")),
+                                r"\.symtab|\.debug_")
 
     def rpm_consulta(self, formato):
         return correr("rpm", "-qp", "--nosignature", "--qf", formato, self.rpm)
@@ -400,23 +416,6 @@ class Paquetes(unittest.TestCase):
         self.assertEqual({r for r, m in todos.items() if m.startswith("d")}, CARPETAS_RPM)
         for carpeta in CARPETAS_RPM:
             self.assertEqual(todos[carpeta], "drwxr-xr-x")
-
-    def test_rpm_launcher_answers_and_finds_the_game(self):
-        with tempfile.TemporaryDirectory() as raiz:
-            correr("sh", "-c", 'rpm2cpio "$1" | (cd "$2" && cpio -idm --quiet)', "-", self.rpm, raiz)
-            lanzador = os.path.join(raiz, "usr/bin/gravane")
-            sin_pantalla = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-            r = subprocess.run([lanzador, "--version"], capture_output=True, text=True,
-                               env=sin_pantalla, timeout=30)
-            self.assertEqual((r.returncode, r.stdout), (0, "gravane %s\n" % self.version))
-            r = subprocess.run([lanzador], capture_output=True, text=True, env=sin_pantalla,
-                               timeout=30)
-            self.assertEqual(r.returncode, 255, r.stderr)
-            self.assertNotIn("data folder", r.stderr)
-            self.assertNotIn("not found", r.stderr)
-            self.assertNotRegex(correr("readelf", "-S", "-W",
-                                       os.path.join(raiz, "usr/libexec/gravane/gravane")),
-                                r"\.symtab|\.debug_")
 
     def test_rpm_game_is_hardened_as_the_deb_s(self):
         # hardening-check's verdict on each protection, the .deb's and the
@@ -479,9 +478,9 @@ class Paquetes(unittest.TestCase):
 
 if __name__ == "__main__":
     if len(sys.argv) < 5:
-        sys.exit("usage: prueba_paquete.py SOURCE_DIR OUTPUT_DIR MAINTAINER APPSTREAM_ID "
+        sys.exit("usage: prueba_paquete.py SOURCE_DIR BUILD_DIR MAINTAINER APPSTREAM_ID "
                  "[unittest options]")
-    FUENTES, SALIDA = (os.path.abspath(a) for a in sys.argv[1:3])
+    FUENTES, CONSTRUCCION = (os.path.abspath(a) for a in sys.argv[1:3])
     MANTENEDOR, ID = sys.argv[3:5]
     ARCHIVOS["usr/share/metainfo/%s.metainfo.xml" % ID] = "-rw-r--r--"
     unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)
