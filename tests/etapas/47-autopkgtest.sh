@@ -54,7 +54,7 @@ sistema_ejecutar "apt-get -qq update && DEBIAN_FRONTEND=noninteractive apt-get i
 # autopkgtest's own summary: a line for each test.
 resumen=$sistema/root/salida/summary
 if [ "$estado" -ne 0 ] || [ ! -s "$resumen" ]; then
-    tail -n 60 "$registro"
+    tail -n 80 "$registro"
     echo "autopkgtest: FAILED (status $estado) on a fresh Debian $version"
     [ "$estado" -ne 0 ] || estado=1
     exit "$estado"
