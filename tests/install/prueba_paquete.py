@@ -252,7 +252,14 @@ class Paquetes(unittest.TestCase):
             for ruta in propios:
                 with self.subTest(ruta=ruta), open(os.path.join(temp, ruta), "rb") as a, \
                         open(os.path.join(FUENTES, "pkg", ruta), "rb") as b:
-                    self.assertEqual(a.read(), b.read())
+                    hecho, propio = a.read(), b.read()
+                    if ruta == "debian/control":
+                        # The Standards-Version is the release's policy, which
+                        # lintian of that release checks.
+                        politica = re.compile(rb"(?m)^Standards-Version: [0-9.]+$")
+                        self.assertRegex(hecho, politica)
+                        hecho, propio = politica.sub(b"", hecho), politica.sub(b"", propio)
+                    self.assertEqual(hecho, propio)
             self.assertTrue(os.access(os.path.join(temp, "debian/rules"), os.X_OK))
             cambios = correr("dpkg-parsechangelog", "-l", os.path.join(temp, "debian/changelog"))
         self.assertIn("\nVersion: %s\n" % self.debian, cambios)
