@@ -102,6 +102,10 @@ endif()
 add_executable(icono ${PROJECT_SOURCE_DIR}/tools/icono.cpp)
 target_compile_options(icono PRIVATE -Wall -Wextra)
 target_link_libraries(icono PRIVATE gravane_core)
+# A tool, as those in tools/: out of a build without them (GRAVANE_HERRAMIENTAS).
+if(NOT GRAVANE_HERRAMIENTAS)
+  set_target_properties(icono PROPERTIES EXCLUDE_FROM_ALL ON)
+endif()
 
 find_program(GRAVANE_CONVERT convert)
 if(GRAVANE_CONVERT)
