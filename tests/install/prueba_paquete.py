@@ -298,6 +298,23 @@ class Paquetes(unittest.TestCase):
             with self.subTest(linea=linea[-60:]):
                 self.assertEqual(re.findall(opcion, linea), esperada)
 
+    def test_build_makes_what_ships_and_runs_the_quick_tests(self):
+        registro = os.path.join(SALIDA, "dpkg-buildpackage.log")
+        with open(registro) as f:
+            texto = f.read()
+        # No benchmark and no tool but the font generator, which a quick test runs.
+        compilados = set(re.findall(r"(?m) -c \S*/((?:bench|tools)/\w+\.cpp)$", texto))
+        sin_pruebas = "nocheck" in os.environ.get("DEB_BUILD_OPTIONS", "").split()
+        self.assertEqual(compilados, set() if sin_pruebas else {"tools/generar_fuentes.cpp"})
+        if not sin_pruebas:
+            hechas = re.search(r"(?m)^100% tests passed, 0 tests failed out of (\d+)$", texto)
+            self.assertTrue(hechas and int(hechas.group(1)) > 0, "the quick tests did not run")
+            self.assertNotRegex(texto, r"Test +#\d+: install\.")
+        # Every compile and link line carries Debian's hardening flags.
+        r = subprocess.run(["blhc", "--bindnow", registro], capture_output=True, text=True,
+                           timeout=120)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
     def test_dbgsym_holds_the_game_s_debug_information(self):
         notas = correr("readelf", "-n", os.path.join(self.raiz, "usr/lib/games/gravane/gravane"))
         marca = re.search(r"Build ID: ([0-9a-f]+)", notas).group(1)
