@@ -4,8 +4,9 @@
 # different name and depth where there is no git, and packed by tools/run.sh
 # package in each, with a different umask, time zone and locale, gives the same
 # source package (.dsc and .debian.tar.xz), .deb, dbgsym .deb, .rpm and source
-# .rpm bit for bit. Uncommitted changes are not in the clone, so commit
-# before running it.
+# .rpm bit for bit. The second build runs no test (nocheck): the tests that
+# the package's build runs change none of its bytes. Uncommitted changes are
+# not in the clone, so commit before running it.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -28,7 +29,7 @@ construir "$temp/a" 022 UTC C.UTF-8
 mkdir -p "$temp/segunda/carpeta/mas/honda"
 tarball=$(bash "$temp/a/tools/run.sh" source "$temp/fuentes")
 tar -xzf "$tarball" --strip-components=1 -C "$temp/segunda/carpeta/mas/honda"
-GIT_DIR=$temp/no-hay-git construir "$temp/segunda/carpeta/mas/honda" 002 America/Santiago C "$tarball"
+GIT_DIR=$temp/no-hay-git DEB_BUILD_OPTIONS=nocheck construir "$temp/segunda/carpeta/mas/honda" 002 America/Santiago C "$tarball"
 
 # The packages' names carry the version that the build wrote.
 version=$(cmake -DARCHIVO="$temp/a/CMakeLists.txt" -P "$temp/a/cmake/version.cmake")
