@@ -27,7 +27,8 @@ inicio=$SECONDS
 
 . "$raiz/tools/sistema_debian.sh"
 sistema_requisitos
-# The run's packages, built once for every stage that needs them.
+# The run's packages, built once for every stage that needs them by
+# tests/comun/paquetes.sh; without it, packed here.
 construccion=${GRAVANE_CONSTRUCCION:-$raiz/build}
 if [ -f "$raiz/tests/comun/paquetes.sh" ]; then
     paquetes=$(bash "$raiz/tests/comun/paquetes.sh" "$construccion")
