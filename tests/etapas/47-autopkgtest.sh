@@ -27,21 +27,20 @@ inicio=$SECONDS
 
 . "$raiz/tools/sistema_debian.sh"
 sistema_requisitos
+sistema_crear autopkgtest "$version"
 # The run's packages, built once for every stage that needs them by
-# tests/comun/paquetes.sh; without it, packed here.
+# tests/comun/paquetes.sh; without it, packed here, into the folder that goes
+# away with the system.
 construccion=${GRAVANE_CONSTRUCCION:-$raiz/build}
 if [ -f "$raiz/tests/comun/paquetes.sh" ]; then
     paquetes=$(bash "$raiz/tests/comun/paquetes.sh" "$construccion")
 else
-    paquetes=$(mktemp -d "${TMPDIR:-/var/tmp}/gravane-autopkgtest-paquetes.XXXXXX")
-    # limpiar, the system's clean-up, ends with the status it is called with.
-    trap 'e=$?; rm -rf "$paquetes"; (exit $e); limpiar' EXIT
+    paquetes=$carpeta/paquetes
     bash "$raiz/tools/run.sh" package "$paquetes" >/dev/null
 fi
 deb=$(echo "$paquetes"/gravane_*_amd64.deb)
 dsc=$(echo "$paquetes"/gravane_*.dsc)
 
-sistema_crear autopkgtest "$version"
 # The source package unpacked where the commands run: its debian/tests.
 dpkg-source -q -x "$dsc" "$sistema/root/gravane" >/dev/null
 cp "$deb" "$sistema/root/"
