@@ -5,7 +5,9 @@
 # source) unpacked into another folder, of a different name and depth where
 # there is no git, and packed there with a different umask, time zone and
 # locale, give the same source package (.dsc and .debian.tar.xz), .deb, dbgsym
-# .deb, .rpm and source .rpm bit for bit. Uncommitted changes are in neither,
+# .deb, .rpm and source .rpm bit for bit. The second Debian build runs no test
+# (nocheck), so the comparison also shows that the tests its build runs change
+# none of the package's bytes. Uncommitted changes are in neither,
 # so commit before running it.
 set -euo pipefail
 
@@ -26,7 +28,7 @@ mkdir -p "$otra"
 tarball=$(bash "$raiz/tools/run.sh" source "$temp/fuentes" "$commit")
 tar -xzf "$tarball" --strip-components=1 -C "$otra"
 (umask 002 && unset SOURCE_DATE_EPOCH && cd "$otra" && export GIT_DIR=$temp/no-hay-git &&
-    TZ=America/Santiago LC_ALL=C bash tools/run.sh package build-package "$tarball" >/dev/null)
+    TZ=America/Santiago LC_ALL=C DEB_BUILD_OPTIONS=nocheck bash tools/run.sh package build-package "$tarball" >/dev/null)
 
 # The packages' names carry the version that the build wrote.
 version=$(cmake -DARCHIVO="$otra/CMakeLists.txt" -P "$otra/cmake/version.cmake")

@@ -255,7 +255,14 @@ class Paquetes(unittest.TestCase):
             for ruta in propios:
                 with self.subTest(ruta=ruta), open(os.path.join(temp, ruta), "rb") as a, \
                         open(os.path.join(FUENTES, "pkg", ruta), "rb") as b:
-                    self.assertEqual(a.read(), b.read())
+                    hecho, propio = a.read(), b.read()
+                    if ruta == "debian/control":
+                        # The Standards-Version is the release's policy, which
+                        # lintian of that release checks.
+                        politica = re.compile(rb"(?m)^Standards-Version: [0-9.]+$")
+                        self.assertRegex(hecho, politica)
+                        hecho, propio = politica.sub(b"", hecho), politica.sub(b"", propio)
+                    self.assertEqual(hecho, propio)
             self.assertTrue(os.access(os.path.join(temp, "debian/rules"), os.X_OK))
             cambios = correr("dpkg-parsechangelog", "-l", os.path.join(temp, "debian/changelog"))
         self.assertIn("\nVersion: %s\n" % self.debian, cambios)
@@ -293,6 +300,23 @@ class Paquetes(unittest.TestCase):
         for linea in compilaciones:
             with self.subTest(linea=linea[-60:]):
                 self.assertEqual(re.findall(opcion, linea), esperada)
+
+    def test_build_makes_what_ships_and_runs_the_quick_tests(self):
+        registro = os.path.join(SALIDA, "dpkg-buildpackage.log")
+        with open(registro) as f:
+            texto = f.read()
+        # No benchmark and no tool but the font generator, which a quick test runs.
+        compilados = set(re.findall(r"(?m) -c \S*/((?:bench|tools)/\w+\.cpp)$", texto))
+        sin_pruebas = "nocheck" in os.environ.get("DEB_BUILD_OPTIONS", "").split()
+        self.assertEqual(compilados, set() if sin_pruebas else {"tools/generar_fuentes.cpp"})
+        if not sin_pruebas:
+            hechas = re.search(r"(?m)^100% tests passed, 0 tests failed out of (\d+)$", texto)
+            self.assertTrue(hechas and int(hechas.group(1)) > 0, "the quick tests did not run")
+            self.assertNotRegex(texto, r"Test +#\d+: install\.")
+        # Every compile and link line carries Debian's hardening flags.
+        r = subprocess.run(["blhc", "--bindnow", registro], capture_output=True, text=True,
+                           timeout=120)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
     def test_dbgsym_holds_the_game_s_debug_information(self):
         notas = correr("readelf", "-n", os.path.join(self.raiz, "usr/lib/games/gravane/gravane"))
