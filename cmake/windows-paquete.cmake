@@ -72,23 +72,29 @@ set_source_files_properties(${PROJECT_BINARY_DIR}/gravane.rc PROPERTIES
 # The texts with Windows line ends (CRLF): Notepad before Windows 10 shows a
 # text with Unix ones as a single line. Written here, only when they change.
 set(GRAVANE_TEXTOS ${PROJECT_BINARY_DIR}/textos)
-function(gravane_texto_windows origen nombre)
-  file(READ ${origen} texto)
+function(gravane_escribir_windows texto destino)
   string(REPLACE "\r\n" "\n" texto "${texto}")
   string(REPLACE "\n" "\r\n" texto "${texto}")
   set(escrito)
-  if(EXISTS ${GRAVANE_TEXTOS}/${nombre})
-    file(READ ${GRAVANE_TEXTOS}/${nombre} escrito)
+  if(EXISTS ${destino})
+    file(READ ${destino} escrito)
   endif()
   if(NOT escrito STREQUAL texto)
-    file(WRITE ${GRAVANE_TEXTOS}/${nombre} "${texto}")
+    file(WRITE ${destino} "${texto}")
   endif()
+endfunction()
+# The text of `origen` as `nombre` in the zip's folder.
+function(gravane_texto_windows origen nombre)
+  file(READ ${origen} texto)
+  gravane_escribir_windows("${texto}" ${GRAVANE_TEXTOS}/${nombre})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${origen})
 endfunction()
 gravane_texto_windows(${GRAVANE_README_WINDOWS} README.txt)
 gravane_texto_windows(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
-gravane_texto_windows(${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt LICENCIA-FUENTES.txt)
-set(GRAVANE_TEXTOS_WINDOWS ${GRAVANE_TEXTOS}/LICENCIA-FUENTES.txt ${GRAVANE_TEXTOS}/LICENSE.txt
+# Under an English name for a Windows player; the source and the Linux
+# packages keep assets/LICENCIA-FUENTES.txt.
+gravane_texto_windows(${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt FONTS-LICENSE.txt)
+set(GRAVANE_TEXTOS_WINDOWS ${GRAVANE_TEXTOS}/FONTS-LICENSE.txt ${GRAVANE_TEXTOS}/LICENSE.txt
     ${GRAVANE_TEXTOS}/README.txt)
 
 # The commit's time, looked up at every build and rewritten only when it
@@ -100,7 +106,7 @@ add_custom_target(fecha_zip
   BYPRODUCTS ${GRAVANE_FECHA} VERBATIM)
 
 set(GRAVANE_DENTRO ${PROJECT_BINARY_DIR}/${GRAVANE_CARPETA})
-set(GRAVANE_ARCHIVOS gravane.exe fuente.pcx fuente2.pcx LICENCIA-FUENTES.txt LICENSE.txt README.txt)
+set(GRAVANE_ARCHIVOS gravane.exe fuente.pcx fuente2.pcx FONTS-LICENSE.txt LICENSE.txt README.txt)
 list(TRANSFORM GRAVANE_ARCHIVOS PREPEND ${GRAVANE_CARPETA}/ OUTPUT_VARIABLE GRAVANE_ENTRADAS)
 
 add_custom_command(OUTPUT ${GRAVANE_ZIP}
@@ -119,13 +125,14 @@ add_custom_target(zip ALL DEPENDS ${GRAVANE_ZIP})
 add_dependencies(zip fecha_zip)
 
 # ---- The installer ----
-# Its licence page: the game's licence, then the fonts'.
+# Its licence page: the game's licence, then the fonts', with Windows line ends
+# as the texts beside the exe; rewritten only when it changes, so configuring
+# again rebuilds nothing.
 set(GRAVANE_LICENCIAS ${PROJECT_BINARY_DIR}/licencias.txt)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE texto)
 string(APPEND texto "\n\n")
 file(READ ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt fuentes)
-# Rewritten only when it changes, so configuring again rebuilds nothing.
-file(CONFIGURE OUTPUT ${GRAVANE_LICENCIAS} CONTENT "${texto}${fuentes}" @ONLY)
+gravane_escribir_windows("${texto}${fuentes}" ${GRAVANE_LICENCIAS})
 
 set(GRAVANE_NSIS_FIRMA)
 if(GRAVANE_FIRMAR)

@@ -317,6 +317,17 @@ class Instalador(unittest.TestCase):
         self.assertEqual(version.get("FileVersion"), v.VERSION)
         self.assertIn("MIT", version.get("LegalCopyright", ""))
 
+    def test_licence_page_is_both_licences_with_windows_line_ends(self):
+        # The text the installer packs for its licence page: Windows 7's
+        # RichEdit shows Unix line ends as one long line.
+        with open(os.path.join(self.build, "licencias.txt"), "rb") as f:
+            datos = f.read()
+        self.assertNotIn(b"\n", datos.replace(b"\r\n", b""), "a line ends in LF alone")
+        self.assertNotIn(b"\r", datos.replace(b"\r\n", b""), "a line ends in CR alone")
+        with open(os.path.join(RAIZ, "LICENSE"), "rb") as a, \
+                open(os.path.join(RAIZ, "assets", "LICENCIA-FUENTES.txt"), "rb") as b:
+            self.assertEqual(datos.replace(b"\r\n", b"\n"), a.read() + b"\n\n" + b.read())
+
     def test_silent_install_puts_no_shortcut_on_the_desktop(self):
         self.prefix.wine([self.setup(), "/S"])
         self.addCleanup(self.desinstalar)

@@ -49,6 +49,11 @@ def autores():
         return re.search(r"(?m)^Copyright \(c\) \d+ (.+)$", f.read()).group(1).strip()
 
 
+def nombrados(texto):
+    """The names of files (name.ext) that a text mentions."""
+    return set(re.findall(r"[\w-]+\.(?:txt|exe|pcx)\b", texto))
+
+
 def icono_de_ventana(display, ventana, lado):
     """The ARGB pixels of the window's _NET_WM_ICON of that size, or None."""
     r = subprocess.run(["xprop", "-id", str(ventana), "-notype", "32c", "_NET_WM_ICON"],
@@ -143,7 +148,8 @@ class Zip(unittest.TestCase):
         return carpeta
 
     def test_zip_holds_one_folder_with_the_game(self):
-        esperados = {"gravane.exe", "fuente.pcx", "fuente2.pcx", "LICENCIA-FUENTES.txt",
+        # English names a player reads; the fonts keep theirs, which the game opens.
+        esperados = {"gravane.exe", "fuente.pcx", "fuente2.pcx", "FONTS-LICENSE.txt",
                      "README.txt", "LICENSE.txt"}
         self.assertEqual(sorted(self.nombres), sorted(CARPETA + "/" + n for n in esperados))
         for nombre, origen in (("gravane.exe", os.path.join(self.build, "gravane.exe")),
@@ -153,14 +159,17 @@ class Zip(unittest.TestCase):
                 self.assertEqual(a.read(), b.read(), nombre)
         with open(os.path.join(self.juego, "README.txt")) as f:
             texto = f.read()
-        for palabra in ("Orvel's Gravane Remake", "gravane.exe", "Esc", "Space", "Enter"):
+        for palabra in ("Orvel's Gravane Remake", "gravane.exe", "Esc", "Space", "Enter",
+                        "LICENSE.txt", "FONTS-LICENSE.txt"):
             self.assertIn(palabra, texto)
+        # Every file the README names is one the player has beside it.
+        self.assertEqual(nombrados(texto) - esperados, set())
 
     def test_texts_have_windows_line_ends_and_entries_the_commit_s_time(self):
         # (entry, the text it is made from)
         casos = [("README.txt", os.path.join(self.build, "paquete", "README.txt")),
                  ("LICENSE.txt", os.path.join(RAIZ, "LICENSE")),
-                 ("LICENCIA-FUENTES.txt", os.path.join(RAIZ, "assets", "LICENCIA-FUENTES.txt"))]
+                 ("FONTS-LICENSE.txt", os.path.join(RAIZ, "assets", "LICENCIA-FUENTES.txt"))]
         with zipfile.ZipFile(os.path.join(self.build, CARPETA + ".zip")) as z:
             for nombre, origen in casos:
                 with self.subTest(nombre=nombre), open(origen, "rb") as f:
@@ -187,6 +196,10 @@ class Zip(unittest.TestCase):
         self.assertEqual(version["ProductName"].strip(), "Orvel's Gravane Remake")
         self.assertEqual(version["CompanyName"].strip(), autores())
         self.assertIn("MIT", version["LegalCopyright"])
+        # The licences it names are the files beside it.
+        comentario = version["Comments"].strip()
+        self.assertEqual(nombrados(comentario), {"LICENSE.txt", "FONTS-LICENSE.txt"}, comentario)
+        self.assertLessEqual(nombrados(comentario), {os.path.basename(n) for n in self.nombres})
         lados = sorted(int(l.split()[1]) for l in r.stdout.splitlines() if l.startswith("icono "))
         # Every size drawn in pkg/linux/icons but 22, the size of Linux panels
         # and toolbars, which Windows never shows.
