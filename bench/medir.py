@@ -212,9 +212,8 @@ def micro(binarios):
             if b.get("aggregate_name") == "median"}
 
 
-def sin_asignaciones(binarios):
-    r = subprocess.run([os.path.join(binarios, "sin_asignaciones")], capture_output=True,
-                       text=True)
+def sin_asignaciones(programa):
+    r = subprocess.run([programa], capture_output=True, text=True)
     ultima = [l for l in r.stdout.splitlines() if l.startswith("allocations in the next")]
     return r.returncode == 0, (ultima[0] if ultima else r.stdout.strip()[-200:])
 
@@ -324,6 +323,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--binarios", required=True, help="folder with the bench programs")
     ap.add_argument("--juego", help="the game's executable")
+    ap.add_argument("--asignaciones", help="the no-allocation check (tests/reliability/"
+                    "sin_asignaciones), if not in the --binarios folder")
     ap.add_argument("--assets", help="folder with the font images")
     ap.add_argument("--segundos", type=float, default=20, help="measured seconds of play")
     ap.add_argument("--espera", type=float, default=10, help="measured seconds of each wait")
@@ -361,7 +362,9 @@ def main():
         ent.cerrar()
     print("frame micro-benchmarks and the allocation check", flush=True)
     r["micro"] = micro(a.binarios)
-    r["asignaciones"] = sin_asignaciones(a.binarios)
+    r["asignaciones"] = sin_asignaciones(
+        os.path.abspath(a.asignaciones) if a.asignaciones
+        else os.path.join(a.binarios, "sin_asignaciones"))
     cabecera = "Measured %s on %s." % (datetime.date.today().isoformat(), maquina())
     texto = cabecera + "\n\n" + tabla(r, a.repeticiones)
     print()

@@ -8,7 +8,7 @@ set -euo pipefail
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What the measurement needs on top of the game's own build tools.
-paquetes=(g++ cmake make pkg-config liballegro4-dev libx11-dev libbenchmark-dev
+paquetes=(g++ cmake make pkg-config liballegro4-dev libx11-dev libbenchmark-dev libgtest-dev
           python3 xvfb xdotool x11-xserver-utils)
 faltan=()
 for p in "${paquetes[@]}"; do
@@ -23,11 +23,13 @@ if [ ${#faltan[@]} -gt 0 ]; then
         --no-install-recommends "${faltan[@]}" </dev/null
 fi
 
+# With the tests configured: the no-allocation check is one of them.
 cmake -S "$raiz" -B "$raiz/build-bench" -DCMAKE_BUILD_TYPE=Release \
-    -DGRAVANE_TESTS=OFF -DGRAVANE_BENCH=ON >/dev/null
+    -DGRAVANE_TESTS=ON -DGRAVANE_BENCH=ON >/dev/null
 cmake --build "$raiz/build-bench" -j"$(nproc)" --target gravane piso_juego piso_espera \
     sondeo costes_cuadro sin_asignaciones
 
 exec python3 "$raiz/bench/medir.py" --binarios "$raiz/build-bench/bench" \
+    --asignaciones "$raiz/build-bench/tests/reliability/sin_asignaciones" \
     --juego "$raiz/build-bench/gravane" --assets "$raiz/assets" \
     --documento "$raiz/docs/performance.md" "$@"

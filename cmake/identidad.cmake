@@ -3,6 +3,9 @@
 # Who answers for the packages: the one place to change it.
 # Maintainer of the .deb, packager of the .rpm, signer of their changelogs.
 set(GRAVANE_MANTENEDOR "Gravane developers <gravane@example.org>")
+# Who wrote the game, as its licence names them: the publisher and copyright
+# holder the Windows exe and installer show.
+set(GRAVANE_AUTORES "the Gravane developers")
 # The licences of what is installed: the code's and the two fonts'.
 set(GRAVANE_LICENCIA "MIT AND OFL-1.1 AND LicenseRef-public-domain")
 # The same in the identifiers Fedora's licence list approves, for the .rpm.

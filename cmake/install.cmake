@@ -94,29 +94,3 @@ if(GRAVANE_DOCUMENTOS)
                 ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
-
-# The icon is drawn from the game's own tiles by tools/icono. The PNGs are
-# committed, so neither the build nor the install needs ImageMagick; the
-# target "iconos" redraws them after a change to the tiles or to the tool, and
-# the install tests check that the committed ones still match.
-add_executable(icono ${PROJECT_SOURCE_DIR}/tools/icono.cpp)
-target_compile_options(icono PRIVATE -Wall -Wextra)
-target_link_libraries(icono PRIVATE gravane_core)
-
-find_program(GRAVANE_CONVERT convert)
-if(GRAVANE_CONVERT)
-  set(ordenes)
-  foreach(lado ${GRAVANE_TAMANOS_ICONO})
-    list(APPEND ordenes
-      COMMAND icono ${lado} ${PROJECT_BINARY_DIR}/icono-${lado}.bmp
-      COMMAND ${CMAKE_COMMAND} -DCONVERT=${GRAVANE_CONVERT}
-              -DBMP=${PROJECT_BINARY_DIR}/icono-${lado}.bmp
-              -DPNG=${PROJECT_SOURCE_DIR}/pkg/linux/icons/gravane-${lado}.png
-              -P ${PROJECT_SOURCE_DIR}/cmake/bmp_a_png.cmake)
-  endforeach()
-  list(APPEND ordenes COMMAND icono svg ${PROJECT_SOURCE_DIR}/pkg/linux/icons/gravane.svg)
-  # The Windows installer's side picture, a BMP as the installer takes it.
-  list(APPEND ordenes COMMAND icono asistente ${PROJECT_SOURCE_DIR}/pkg/windows/asistente.bmp)
-  add_custom_target(iconos ${ordenes}
-    COMMENT "Redrawing pkg/linux/icons/ and pkg/windows/asistente.bmp from the game's tiles" VERBATIM)
-endif()

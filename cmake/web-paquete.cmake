@@ -2,7 +2,7 @@
 #   gravane.js, gravane.wasm        the game, built with Emscripten
 #   gravane-VERSION-web/            the folder a static server serves as it is:
 #                                   index.html, pagina.js, pagina.css, the game,
-#                                   the fonts and the licences
+#                                   the fonts, LICENSE.txt and FONTS-LICENSE.txt
 #   gravane-VERSION-web.zip         that folder's files, at the zip's top, where
 #                                   game portals look for index.html
 set(GRAVANE_WEB ${PROJECT_SOURCE_DIR}/pkg/web)
@@ -31,34 +31,37 @@ target_link_options(gravane PRIVATE
 set(GRAVANE_TITULO "Orvel's Gravane Remake ${PROJECT_VERSION}")
 configure_file(${GRAVANE_WEB}/index.html.in ${PROJECT_BINARY_DIR}/index.html @ONLY)
 
+# The licences under the names the Windows zip gives them.
 set(GRAVANE_ARCHIVOS index.html pagina.js pagina.css gravane.js gravane.wasm fuente.pcx
-    fuente2.pcx LICENCIA-FUENTES.txt)
-set(copias
+    fuente2.pcx FONTS-LICENSE.txt LICENSE.txt)
+list(SORT GRAVANE_ARCHIVOS)
+
+# The commit's time dates the zip's files, looked up at every build and
+# rewritten only when it changes, as for the Windows zip.
+set(GRAVANE_FECHA ${PROJECT_BINARY_DIR}/fecha-del-commit.txt)
+add_custom_target(fecha_zip
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py --fecha
+          ${PROJECT_SOURCE_DIR} ${GRAVANE_FECHA}
+  BYPRODUCTS ${GRAVANE_FECHA} VERBATIM)
+
+# Fixed times, order and permissions: the same files give the same zip.
+add_custom_command(OUTPUT ${GRAVANE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${GRAVANE_DENTRO}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GRAVANE_DENTRO}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/index.html ${GRAVANE_WEB}/pagina.js
           ${GRAVANE_WEB}/pagina.css ${PROJECT_BINARY_DIR}/gravane.js
           ${PROJECT_BINARY_DIR}/gravane.wasm ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
-          ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
-          ${GRAVANE_DENTRO})
-set_property(TARGET gravane APPEND PROPERTY LINK_DEPENDS ${GRAVANE_WEB}/dormir.txt)
-set(dependencias gravane ${PROJECT_BINARY_DIR}/index.html ${GRAVANE_WEB}/pagina.js
-    ${GRAVANE_WEB}/pagina.css ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
-    ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt)
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-  list(APPEND copias COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE
-       ${GRAVANE_DENTRO}/LICENSE.txt)
-  list(APPEND dependencias ${PROJECT_SOURCE_DIR}/LICENSE)
-  list(APPEND GRAVANE_ARCHIVOS LICENSE.txt)
-endif()
-list(SORT GRAVANE_ARCHIVOS)
-
-# Fixed times, order and permissions: the same files give the same zip.
-add_custom_command(OUTPUT ${GRAVANE_ZIP}
-  ${copias}
+          ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${GRAVANE_DENTRO}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
+          ${GRAVANE_DENTRO}/FONTS-LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${GRAVANE_DENTRO}/LICENSE.txt
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py ${GRAVANE_ZIP}
-          ${GRAVANE_DENTRO} ${GRAVANE_ARCHIVOS}
-  DEPENDS ${dependencias} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py
+          ${GRAVANE_DENTRO} ${GRAVANE_FECHA} ${GRAVANE_ARCHIVOS}
+  DEPENDS gravane ${PROJECT_BINARY_DIR}/index.html ${GRAVANE_WEB}/pagina.js
+          ${GRAVANE_WEB}/pagina.css ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
+          ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
+          ${PROJECT_SOURCE_DIR}/LICENSE ${GRAVANE_FECHA} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   COMMENT "Packing ${GRAVANE_CARPETA}.zip" VERBATIM)
 add_custom_target(zip ALL DEPENDS ${GRAVANE_ZIP})
+add_dependencies(zip fecha_zip)

@@ -2,14 +2,16 @@
 #   gravane.exe                    icon (allegro_icon), manifest and version
 #                                  information; stripped
 #   gravane-VERSION-win64.zip      one folder gravane-VERSION-win64/ with the exe,
-#                                  the fonts, the licences and README.txt
+#                                  the fonts, the licences and README.txt (texts
+#                                  with Windows line ends), dated at the commit
 #   gravane-VERSION-win64-setup.exe  the NSIS installer (target "instalador")
 set(GRAVANE_WIN ${PROJECT_SOURCE_DIR}/pkg/windows)
 set(GRAVANE_CARPETA gravane-${PROJECT_VERSION}-win64)
 set(GRAVANE_ZIP ${PROJECT_BINARY_DIR}/${GRAVANE_CARPETA}.zip)
 set(GRAVANE_SETUP ${PROJECT_BINARY_DIR}/${GRAVANE_CARPETA}-setup.exe)
 set(GRAVANE_ICO ${PROJECT_BINARY_DIR}/gravane.ico)
-# Fixed times, order and permissions: the same files give the same zip.
+# The commit's time, order and fixed permissions: the same files of the same
+# commit give the same zip.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # A GUI program: no console window opens beside the game.
@@ -67,51 +69,70 @@ set_source_files_properties(${PROJECT_BINARY_DIR}/gravane.rc PROPERTIES
   OBJECT_DEPENDS "${GRAVANE_ICO};${GRAVANE_MANIFIESTO}")
 
 # ---- The folder the zip and the installer hold ----
+# The texts with Windows line ends (CRLF): Notepad before Windows 10 shows a
+# text with Unix ones as a single line. Written here, only when they change.
+set(GRAVANE_TEXTOS ${PROJECT_BINARY_DIR}/textos)
+function(gravane_escribir_windows texto destino)
+  string(REPLACE "\r\n" "\n" texto "${texto}")
+  string(REPLACE "\n" "\r\n" texto "${texto}")
+  set(escrito)
+  if(EXISTS ${destino})
+    file(READ ${destino} escrito)
+  endif()
+  if(NOT escrito STREQUAL texto)
+    file(WRITE ${destino} "${texto}")
+  endif()
+endfunction()
+# The text of `origen` as `nombre` in the zip's folder.
+function(gravane_texto_windows origen nombre)
+  file(READ ${origen} texto)
+  gravane_escribir_windows("${texto}" ${GRAVANE_TEXTOS}/${nombre})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${origen})
+endfunction()
+gravane_texto_windows(${GRAVANE_README_WINDOWS} README.txt)
+gravane_texto_windows(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
+# Under an English name for a Windows player; the source and the Linux
+# packages keep assets/LICENCIA-FUENTES.txt.
+gravane_texto_windows(${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt FONTS-LICENSE.txt)
+set(GRAVANE_TEXTOS_WINDOWS ${GRAVANE_TEXTOS}/FONTS-LICENSE.txt ${GRAVANE_TEXTOS}/LICENSE.txt
+    ${GRAVANE_TEXTOS}/README.txt)
+
+# The commit's time, looked up at every build and rewritten only when it
+# changes, so a new commit dates the zip anew and an unchanged one repacks nothing.
+set(GRAVANE_FECHA ${PROJECT_BINARY_DIR}/fecha-del-commit.txt)
+add_custom_target(fecha_zip
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py --fecha
+          ${PROJECT_SOURCE_DIR} ${GRAVANE_FECHA}
+  BYPRODUCTS ${GRAVANE_FECHA} VERBATIM)
+
 set(GRAVANE_DENTRO ${PROJECT_BINARY_DIR}/${GRAVANE_CARPETA})
-set(GRAVANE_ARCHIVOS gravane.exe fuente.pcx fuente2.pcx LICENCIA-FUENTES.txt README.txt)
-set(copias
+set(GRAVANE_ARCHIVOS gravane.exe fuente.pcx fuente2.pcx FONTS-LICENSE.txt LICENSE.txt README.txt)
+list(TRANSFORM GRAVANE_ARCHIVOS PREPEND ${GRAVANE_CARPETA}/ OUTPUT_VARIABLE GRAVANE_ENTRADAS)
+
+add_custom_command(OUTPUT ${GRAVANE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${GRAVANE_DENTRO}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GRAVANE_DENTRO}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:gravane> ${GRAVANE_DENTRO}/gravane.exe
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
-          ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
-          ${GRAVANE_README_WINDOWS} ${GRAVANE_DENTRO})
-set(dependencias gravane ${PROJECT_SOURCE_DIR}/assets/fuente.pcx ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx
-    ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt ${GRAVANE_README_WINDOWS})
-set(GRAVANE_NSIS_LICENCIA)
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-  list(APPEND copias COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE
-       ${GRAVANE_DENTRO}/LICENSE.txt)
-  list(APPEND dependencias ${PROJECT_SOURCE_DIR}/LICENSE)
-  list(APPEND GRAVANE_ARCHIVOS LICENSE.txt)
-  set(GRAVANE_NSIS_LICENCIA -DLICENCIA)
-endif()
-list(SORT GRAVANE_ARCHIVOS)
-list(TRANSFORM GRAVANE_ARCHIVOS PREPEND ${GRAVANE_CARPETA}/ OUTPUT_VARIABLE GRAVANE_ENTRADAS)
-
-add_custom_command(OUTPUT ${GRAVANE_ZIP}
-  ${copias}
+          ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${GRAVANE_TEXTOS_WINDOWS} ${GRAVANE_DENTRO}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py ${GRAVANE_ZIP}
-          ${PROJECT_BINARY_DIR} ${GRAVANE_ENTRADAS}
-  DEPENDS ${dependencias} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py
+          ${PROJECT_BINARY_DIR} ${GRAVANE_FECHA} ${GRAVANE_ENTRADAS}
+  DEPENDS gravane ${PROJECT_SOURCE_DIR}/assets/fuente.pcx ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx
+          ${GRAVANE_TEXTOS_WINDOWS} ${GRAVANE_FECHA} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   COMMENT "Packing ${GRAVANE_CARPETA}.zip" VERBATIM)
 add_custom_target(zip ALL DEPENDS ${GRAVANE_ZIP})
+add_dependencies(zip fecha_zip)
 
 # ---- The installer ----
-# Its licence page: the game's licence, then the fonts'.
+# Its licence page: the game's licence, then the fonts', with Windows line ends
+# as the texts beside the exe; rewritten only when it changes, so configuring
+# again rebuilds nothing.
 set(GRAVANE_LICENCIAS ${PROJECT_BINARY_DIR}/licencias.txt)
-set(texto)
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-  file(READ ${PROJECT_SOURCE_DIR}/LICENSE texto)
-  string(APPEND texto "\n\n")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
-endif()
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE texto)
+string(APPEND texto "\n\n")
 file(READ ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt fuentes)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt)
-# Rewritten only when it changes, so configuring again rebuilds nothing.
-file(CONFIGURE OUTPUT ${GRAVANE_LICENCIAS} CONTENT "${texto}${fuentes}" @ONLY)
+gravane_escribir_windows("${texto}${fuentes}" ${GRAVANE_LICENCIAS})
 
 set(GRAVANE_NSIS_FIRMA)
 if(GRAVANE_FIRMAR)
@@ -123,9 +144,9 @@ if(GRAVANE_MAKENSIS)
     COMMAND ${CMAKE_COMMAND} -E rm -f ${GRAVANE_DESINSTALADOR_FIRMADO}
     COMMAND ${CMAKE_COMMAND} -E copy ${GRAVANE_ICO} ${GRAVANE_DENTRO}/gravane.ico
     COMMAND ${GRAVANE_FIRMAR} ${GRAVANE_MAKENSIS} -V2 -DCARPETA=${GRAVANE_DENTRO}
-            -DSALIDA=${GRAVANE_SETUP} -DVERSION=${PROJECT_VERSION} -DTAMANO_KB=2048
+            -DSALIDA=${GRAVANE_SETUP} -DVERSION=${PROJECT_VERSION} "-DEDITOR=${GRAVANE_AUTORES}"
             -DLICENCIAS=${GRAVANE_LICENCIAS} -DASISTENTE=${GRAVANE_WIN}/asistente.bmp
-            ${GRAVANE_NSIS_LICENCIA} ${GRAVANE_NSIS_FIRMA}
+            ${GRAVANE_NSIS_FIRMA}
             ${GRAVANE_WIN}/gravane.nsi
     COMMAND ${CMAKE_COMMAND} -E rm -f ${GRAVANE_DENTRO}/gravane.ico
     DEPENDS ${GRAVANE_ZIP} ${GRAVANE_ICO} ${GRAVANE_WIN}/gravane.nsi ${GRAVANE_LICENCIAS}

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the README's test command on a Debian where nothing was installed by hand:
+# Runs the test command (HACKING.md) on a Debian where nothing was installed by hand:
 # bootstraps a minimal Debian 12 or 13 into a temporary folder, puts a clone of this
 # checkout's HEAD in it and runs `bash tools/run.sh test` there as root, with no display.
 #   sudo bash tools/debian_nueva.sh 12|13

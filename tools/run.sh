@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a Debian machine for the game and then plays it or tests it.
-#   tools/run.sh play   install what is missing, build, start the game
+# The one entry for the game on a Debian machine: each mode installs what it
+# is missing, then plays, tests, packs or releases.
+#   tools/run.sh play   build the game and start it
 #   tools/run.sh test   the same set-up plus the test tools, then every test
 #   tools/run.sh package [FOLDER [TARBALL]]
 #                       the Debian source package, the .deb and the .rpm, into
@@ -8,24 +9,25 @@
 #   tools/run.sh windows [FOLDER]
 #                       cross-build the Windows exe, zip and installer into
 #                       FOLDER (build-windows/); signed with GRAVANE_CERTIFICADO
-#                       and GRAVANE_CLAVE when both are set (see the README)
+#                       and GRAVANE_CLAVE when both are set (see HACKING.md)
 #   tools/run.sh web [FOLDER]
 #                       build the game for the browser: the page's folder and its
 #                       zip into FOLDER (build-web/)
 #   tools/run.sh source [FOLDER]
 #                       the source tarball of HEAD, into FOLDER (dist/)
-#   tools/run.sh arm arm64|armhf [FOLDER]
-#                       cross-build for ARM on a fresh Debian 12, test it under
-#                       qemu-user and package it, into FOLDER (build-ARCH/); root
+#   tools/run.sh arm arm64|armhf [FOLDER [TARBALL]]
+#                       the ARM Debian package, cross-built on a fresh Debian 12
+#                       from HEAD's source tarball (or TARBALL), into FOLDER
+#                       (build-ARCH/); root. Its tests: tests/etapas/60-arm.sh
 #   tools/run.sh release   the tarball, the packages, the Windows zip and installer,
-#                       the web zip and their SHA256SUMS, in dist/
+#                       the web zip and their SHA256SUMS, in dist/; no test runs (the
+#                       test command runs them)
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 modo=${1:-play}
 
-# The names of a package list, without comments and blank lines. A line may
-# give alternatives, "a|b", for a package that Debian releases name differently.
+# The names of a package list, without comments and blank lines.
 paquetes_de() {
     grep -v -e '^#' -e '^[[:space:]]*$' "$raiz/pkg/paquetes/$1" | tr -d '[:blank:]'
 }
@@ -42,34 +44,13 @@ instalado() {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep 'install ok installed' >/dev/null
 }
 
-# The first of the alternatives "a|b" that this machine's apt can install (a
-# purely virtual name has no candidate). This is the one place where the
-# releases' names are told apart.
-elegir() {
-    local alternativas a
-    IFS='|' read -ra alternativas <<<"$1"
-    for a in "${alternativas[@]}"; do
-        if LC_ALL=C apt-cache policy "$a" 2>/dev/null | grep '^ *Candidate: [^(]' >/dev/null; then
-            echo "$a"
-            return 0
-        fi
-    done
-    echo "run.sh: apt knows none of: $1" >&2
-    return 1
-}
-
-# Installs the packages of which dpkg reports no alternative as installed. The
-# package lists are refreshed first: on a fresh system they may be empty, and
-# old ones may name versions the mirror no longer has.
+# Installs the packages that dpkg does not report as installed. The package
+# lists are refreshed first: on a fresh system they may be empty, and old ones
+# may name versions the mirror no longer has.
 instalar() {
-    local faltan=() nombres=()
-    local linea alternativas a nombre
-    for linea in "$@"; do
-        IFS='|' read -ra alternativas <<<"$linea"
-        for a in "${alternativas[@]}"; do
-            instalado "$a" && continue 2
-        done
-        faltan+=("$linea")
+    local faltan=() nombre
+    for nombre in "$@"; do
+        instalado "$nombre" || faltan+=("$nombre")
     done
     [ ${#faltan[@]} -eq 0 ] && return 0
     # apt-get update does not wait for the package lists' lock as install
@@ -81,12 +62,8 @@ instalar() {
         echo "run.sh: apt-get update failed, trying again in 10 s"
         sleep 10
     done
-    for linea in "${faltan[@]}"; do
-        nombre=$(elegir "$linea")
-        nombres+=("$nombre")
-    done
-    echo "Installing: ${nombres[*]}"
-    apt_get install -y -qq --no-install-recommends "${nombres[@]}"
+    echo "Installing: ${faltan[*]}"
+    apt_get install -y -qq --no-install-recommends "${faltan[@]}"
 }
 
 compilar() {
@@ -138,12 +115,30 @@ fuentes() {
     echo "$carpeta/gravane-$version.tar.gz"
 }
 
-# The Debian release this machine is, as the package's revision names it:
-# 1~deb12u1 on Debian 12, 1~deb13u1 on 13 (the libraries' packages differ).
+# The Debian release that os-release file $1 (this machine's) names, as the
+# package's revision names it: 1~deb12u1 on Debian 12, 1~deb13u1 on 13 (the
+# libraries' packages differ).
 revision_debian() {
     local VERSION_ID=
-    . /etc/os-release
+    . "${1:-/etc/os-release}"
     echo "1~deb${VERSION_ID%%.*}u1"
+}
+
+# The Debian source tree of source tarball $1, unpacked into folder $2: its
+# pkg/debian as debian/, and the changelog made from its NEWS.md with the
+# commit's time ($SOURCE_DATE_EPOCH), for the Debian release that os-release
+# file $3 (this machine's) names. Prints the tree's path.
+arbol_debian() {
+    local os=${3:-/etc/os-release} nombre unidad
+    nombre=$(tar -tzf "$1" | sed -n 1p)
+    unidad=$2/${nombre%%/*}
+    tar -xzf "$1" -C "$2"
+    cp -r "$unidad/pkg/debian" "$unidad/debian"
+    chmod -R u=rwX,go=rX "$unidad/debian"
+    cmake -DFUENTES="$unidad" -DSALIDA="$unidad/debian/changelog" -DREVISION="$(revision_debian "$os")" \
+        -DDISTRIBUCION="$(. "$os" && echo "${VERSION_CODENAME:-unstable}")" \
+        -DFECHA="$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")" -P "$unidad/cmake/changelog_debian.cmake" >&2
+    echo "$unidad"
 }
 
 # The packages, into folder $1: the Debian source package and its .deb (and
@@ -153,7 +148,7 @@ revision_debian() {
 # SOURCE_DATE_EPOCH (the commit's when unset) and the source and build folders
 # are mapped out of the binary.
 empaquetar() {
-    local carpeta version tarball revision unidad
+    local carpeta version tarball unidad
     mkdir -p "$1"
     carpeta=$(cd "$1" && pwd)
     if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -166,7 +161,6 @@ empaquetar() {
     # The packages' members take the modes the umask leaves.
     umask 022
     version=$(version_de "$raiz/CMakeLists.txt")
-    revision=$(revision_debian)
     if [ -z "${2:-}" ] && ! git -C "$raiz" rev-parse --verify -q HEAD >/dev/null 2>&1; then
         echo "tools/run.sh package: no git here; name the source tarball: tools/run.sh package FOLDER gravane-$version.tar.gz" >&2
         exit 1
@@ -183,15 +177,7 @@ empaquetar() {
         tarball=$(fuentes "$carpeta")
         mv "$tarball" "$carpeta/gravane_$version.orig.tar.gz"
     fi
-    # The source package: the tarball unpacked, its pkg/debian as debian/, and
-    # the changelog made from its NEWS.md with the commit's time.
-    unidad=$carpeta/gravane-$version
-    tar -xzf "$carpeta/gravane_$version.orig.tar.gz" -C "$carpeta"
-    cp -r "$unidad/pkg/debian" "$unidad/debian"
-    chmod -R u=rwX,go=rX "$unidad/debian"
-    cmake -DFUENTES="$unidad" -DSALIDA="$unidad/debian/changelog" -DREVISION="$revision" \
-        -DDISTRIBUCION="$(. /etc/os-release && echo "${VERSION_CODENAME:-unstable}")" \
-        -DFECHA="$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")" -P "$unidad/cmake/changelog_debian.cmake"
+    unidad=$(arbol_debian "$carpeta/gravane_$version.orig.tar.gz" "$carpeta")
     local tareas
     tareas=$(nproc)
     [ "$tareas" -le 6 ] || tareas=6
@@ -235,14 +221,19 @@ empaquetar() {
     (cd "$carpeta" && sha256sum gravane[-_]*.dsc gravane[-_]*.debian.tar.xz gravane[-_]*.deb gravane[-_]*.rpm)
 }
 
+# tools/arm.sh takes the functions above: sourced, this file stops here.
+(return 0 2>/dev/null) && return 0
+
 case "$modo" in
 play)
     mapfile -t lista < <(paquetes_de juego.txt)
     instalar "${lista[@]}"
-    compilar -DGRAVANE_TESTS=OFF
+    # The game alone, in a folder of its own: build/ keeps its tests.
+    cmake -S "$raiz" -B "$raiz/build-juego" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$raiz/build-juego" -j"$(nproc)" --target gravane
     # The game reads its fonts from the working directory.
     cd "$raiz/assets"
-    exec "$raiz/build/gravane"
+    exec "$raiz/build-juego/gravane"
     ;;
 test)
     mapfile -t lista < <(paquetes_de juego.txt; paquetes_de pruebas.txt)
@@ -315,10 +306,11 @@ source)
     fuentes "${2:-$raiz/dist}"
     ;;
 arm)
-    # The host's part: debootstrap, and the X server and tools of the window tests.
+    # The host's part: debootstrap (tests/etapas/60-arm.sh adds the tests, with
+    # the X server and tools of the window tests).
     mapfile -t lista < <(paquetes_de juego.txt; paquetes_de pruebas.txt)
     instalar "${lista[@]}"
-    exec bash "$raiz/tools/arm.sh" "${2:-}" ${3:+"$3"}
+    exec bash "$raiz/tools/arm.sh" "${2:-}" ${3:+"$3"} ${4:+"$4"}
     ;;
 release)
     # A release is one commit: changes to tracked files would be in the packages
@@ -347,7 +339,8 @@ release)
     tarball=$(fuentes "$raiz/dist" "$commit")
     version=$(basename "$tarball" .tar.gz)
     version=${version#gravane-}
-    bash "$raiz/tools/run.sh" package "$raiz/build-package"
+    # The one tarball: the packages here and on each ARM system are built from it.
+    bash "$raiz/tools/run.sh" package "$raiz/build-package" "$tarball"
     bash "$raiz/tools/run.sh" windows
     bash "$raiz/tools/run.sh" web
     cp "$raiz"/build-package/gravane[-_]*.deb "$raiz"/build-package/gravane[-_]*.rpm \
@@ -357,10 +350,11 @@ release)
         "$raiz/build-windows/gravane-$version-win64.zip" \
         "$raiz/build-windows/gravane-$version-win64-setup.exe" \
         "$raiz/build-web/gravane-$version-web.zip" "$raiz/dist/"
+    # Only the ARM packages: their tests are the test command's (tests/etapas/60-arm.sh).
     for arq in "${arm[@]}"; do
-        # 77: some of its tests could not run here; the package is what counts.
-        bash "$raiz/tools/run.sh" arm "$arq" || [ $? -eq 77 ]
-        cp "$raiz/build-$arq"/gravane_*_"$arq".deb "$raiz/dist/"
+        bash "$raiz/tools/run.sh" arm "$arq" "$raiz/build-$arq" "$tarball"
+        cp "$raiz/build-$arq"/gravane*_"$arq".deb "$raiz/build-$arq"/gravane_*_"$arq".buildinfo \
+            "$raiz/build-$arq"/gravane_*_"$arq".changes "$raiz/dist/"
     done
     # Both builds read the working tree: it must still be the commit.
     if [ "$(git -C "$raiz" rev-parse HEAD)" != "$commit" ] ||
@@ -373,7 +367,7 @@ release)
     (cd "$raiz/dist" && ls -l)
     ;;
 *)
-    echo "usage: tools/run.sh play|test|package [FOLDER]|windows [FOLDER]|web [FOLDER]|arm arm64|armhf [FOLDER]|source [FOLDER]|release" >&2
+    echo "usage: tools/run.sh play|test|package [FOLDER [TARBALL]]|windows [FOLDER]|web [FOLDER]|source [FOLDER]|arm arm64|armhf [FOLDER [TARBALL]]|release" >&2
     exit 2
     ;;
 esac

@@ -20,7 +20,8 @@ tarball=$tarball_allegro
 #   salida-sin-bloqueo.patch    leaving the window without a deadlock with the window thread
 parches=("$raiz"/pkg/windows/*.patch)
 
-# What the cached build was made from: the version, the patch and this script.
+# What the cached build was made from: the version, every patch, this script and the
+# toolchain file.
 huella=$( (echo "$version"; cat "${parches[@]}" "${BASH_SOURCE[0]}" "$raiz/cmake/mingw-w64.cmake") | sha256sum | cut -d' ' -f1)
 if [ -f "$destino/lib/liballeg.a" ] && [ "$(cat "$destino/.huella" 2>/dev/null)" = "$huella" ]; then
     exit 0

@@ -1,13 +1,14 @@
 ; The Windows installer, in Modern UI 2: a welcome page, the licences, the
 ; install folder, the install, and a finish page that offers to play at once
 ; and to put a shortcut on the desktop. It installs the game into Program
-; Files with a Start-menu shortcut started in the install folder (the game
-; reads its fonts from its working folder), an entry in Add/Remove Programs,
-; and an uninstaller that takes away exactly what was installed, the desktop
+; Files with a Start-menu shortcut started in the install folder, an entry in
+; Add/Remove Programs with the size of the installed files, and an
+; uninstaller that takes away exactly what was installed, the desktop
 ; shortcut included. /S installs or uninstalls silently; a silent install
 ; shows no finish page, so it puts no shortcut on the desktop.
 ;   makensis -DCARPETA=<folder with the files> -DSALIDA=<setup.exe> -DVERSION=<version>
-;            -DLICENCIAS=<licence text> -DASISTENTE=<side picture.bmp> [-DFIRMAR=<signing script> -DFIRMADO=<copy>] gravane.nsi
+;            -DEDITOR=<publisher> -DLICENCIAS=<licence text> -DASISTENTE=<side picture.bmp>
+;            [-DFIRMAR=<signing script> -DFIRMADO=<copy>] gravane.nsi
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -17,7 +18,6 @@ RequestExecutionLevel admin
 ManifestDPIAware true
 
 !define NOMBRE "Orvel's Gravane Remake"
-!define EDITOR "Orvel's Gravane developers"
 !define CLAVE "Software\Microsoft\Windows\CurrentVersion\Uninstall\Gravane"
 !define MENU "$SMPROGRAMS\${NOMBRE}"
 
@@ -45,6 +45,7 @@ VIAddVersionKey "LegalCopyright" "Copyright (c) ${EDITOR}. Licence: MIT"
 VIAddVersionKey "OriginalFilename" "gravane-${VERSION}-win64-setup.exe"
 
 !include MUI2.nsh
+!include FileFunc.nsh
 !define MUI_ICON "${CARPETA}\gravane.ico"
 !define MUI_UNICON "${CARPETA}\gravane.ico"
 !define MUI_ABORTWARNING
@@ -53,7 +54,7 @@ VIAddVersionKey "OriginalFilename" "gravane-${VERSION}-win64-setup.exe"
 
 !define MUI_WELCOMEPAGE_TEXT "This will install ${NOMBRE} ${VERSION}, a falling-block puzzle game, on your computer.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
-!define MUI_LICENSEPAGE_TEXT_TOP "The game is under the MIT licence; its two fonts keep their own licences, below it."
+!define MUI_LICENSEPAGE_TEXT_TOP "The game's licence (MIT) comes first below, then the licences of its two fonts."
 !insertmacro MUI_PAGE_LICENSE "${LICENCIAS}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -100,11 +101,9 @@ Section "Game"
   File "${CARPETA}\gravane.exe"
   File "${CARPETA}\fuente.pcx"
   File "${CARPETA}\fuente2.pcx"
-  File "${CARPETA}\LICENCIA-FUENTES.txt"
+  File "${CARPETA}\FONTS-LICENSE.txt"
   File "${CARPETA}\README.txt"
-  !ifdef LICENCIA
   File "${CARPETA}\LICENSE.txt"
-  !endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; The shortcut starts in the folder current at its creation: $INSTDIR.
@@ -120,7 +119,9 @@ Section "Game"
   WriteRegStr HKLM "${CLAVE}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKLM "${CLAVE}" "NoModify" 1
   WriteRegDWORD HKLM "${CLAVE}" "NoRepair" 1
-  WriteRegDWORD HKLM "${CLAVE}" "EstimatedSize" ${TAMANO_KB}
+  ; What the files just installed take, the uninstaller included, in KB.
+  ${GetSize} "$INSTDIR" "/S=0K /G=0" $0 $1 $2
+  WriteRegDWORD HKLM "${CLAVE}" "EstimatedSize" $0
 SectionEnd
 
 Section "Uninstall"
@@ -130,7 +131,7 @@ Section "Uninstall"
   Delete "$INSTDIR\gravane.exe"
   Delete "$INSTDIR\fuente.pcx"
   Delete "$INSTDIR\fuente2.pcx"
-  Delete "$INSTDIR\LICENCIA-FUENTES.txt"
+  Delete "$INSTDIR\FONTS-LICENSE.txt"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"

@@ -87,6 +87,7 @@ void iniciarModoGrafico() {
 } // namespace
 
 void init() {
+    irALaCarpetaDelPrograma();
     fijarUmbralDeMapeo();
     iniciarBiblioteca();
     prepararVentanaDelSistema();
@@ -122,6 +123,10 @@ void prepararPartida() {
     periodo = 600;
     vaciarGrilla();
     install_int(pasoUnPeriodo, periodo);
+    // A tick or a speed-up raised as the last game ended belongs to that game.
+    // Lowered after the re-arming, which puts the next tick most of a period away.
+    bajarPiezaPeriodo = false;
+    flagAumentarVelocidad = false;
 }
 
 // A speed-up at the floor still re-arms the gravity timer, unchanged.

@@ -22,8 +22,9 @@ void pasoUnPeriodo();
 void aumentarVelocidad();
 
 // The game loop, in pieces a test can drive one at a time.
-void instalarTemporizadores(); // both timers, speed-up first, as at start-up and after a wait
-void prepararPartida();        // the set-up of every new game
-void pasadaDelJuego();         // one pass: frame, keys, sleep, speed-up, gravity
+// Both timers, speed-up first, as a wait ends; main() installs them gravity first.
+void instalarTemporizadores();
+void prepararPartida(); // the set-up of every new game, its timer flags lowered
+void pasadaDelJuego();  // one pass: frame, keys, sleep, speed-up, gravity
 void aplicarAumentoVelocidad();
 void jugarPartidas(); // the outer loop: games until a quit is requested

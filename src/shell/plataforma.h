@@ -1,7 +1,7 @@
 // What differs between the systems the game runs on, kept in one place: one
 // source file per system implements these, plataforma_posix.cpp for Linux and
-// the other X11 desktops, plataforma_windows.cpp for Windows; the build picks
-// the one for its target.
+// the other X11 desktops, plataforma_windows.cpp for Windows, plataforma_web.cpp
+// for the browser; the build picks the one for its target.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,11 @@
 // file is opened without blocking, so a named pipe in its place cannot hang
 // the caller; anything but such a file, or a failed read, gives false.
 bool leerArchivoRegular(const char* nombre, std::size_t maximo, std::vector<unsigned char>& datos);
+
+// Makes current the folder the fonts are read from, before they are read: on
+// Windows the exe's own folder, wherever it was started from; on Linux the
+// launcher has already changed to the fonts' folder, and nothing changes.
+void irALaCarpetaDelPrograma();
 
 // Keeps each large block of memory in a mapping of its own, given back to the
 // system when it is freed, where the C library would otherwise keep it.

@@ -38,6 +38,10 @@ bool leerArchivoRegular(const char* nombre, std::size_t maximo, std::vector<unsi
     return bien;
 }
 
+// The launcher (pkg/linux/gravane.in) starts the game in the fonts' folder,
+// and a developer starts it in assets/: the working folder is the one.
+void irALaCarpetaDelPrograma() {}
+
 // The game-over screen makes and frees a copy of the whole screen each time.
 // glibc would raise its mapping threshold after the first free and keep later
 // copies in the heap, holding their memory for the rest of the run; a fixed

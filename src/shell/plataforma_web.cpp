@@ -33,6 +33,9 @@ bool leerArchivoRegular(const char* nombre, std::size_t maximo, std::vector<unsi
     return bien;
 }
 
+// The page writes the fonts into the working folder, the file system's root.
+void irALaCarpetaDelPrograma() {}
+
 // The browser's allocator gives nothing back to a system; nothing to set.
 void fijarUmbralDeMapeo() {}
 

@@ -6,6 +6,8 @@
 #include <allegro.h>
 #include <winalleg.h>
 
+#include <cwchar>
+
 namespace {
 
 // Only a file on a disk: a pipe, a console or another device is refused
@@ -50,6 +52,28 @@ bool leerArchivoRegular(const char* nombre, std::size_t maximo, std::vector<unsi
     }
     CloseHandle(archivo);
     return bien;
+}
+
+// Started from a command prompt in another folder, or by a shortcut whose
+// "Start in" is another, the exe still reads the fonts beside it. The path
+// is read again into a larger buffer while it does not fit; the folder keeps
+// its last backslash, so a drive's root stays "C:\".
+void irALaCarpetaDelPrograma() {
+    std::vector<wchar_t> ruta(MAX_PATH);
+    DWORD largo = 0;
+    while ((largo = GetModuleFileNameW(nullptr, ruta.data(), static_cast<DWORD>(ruta.size()))) ==
+               ruta.size() &&
+           ruta.size() < 32768) {
+        ruta.resize(ruta.size() * 2);
+    }
+    if (largo == 0 || largo >= ruta.size()) {
+        return;
+    }
+    wchar_t* barra = std::wcsrchr(ruta.data(), L'\\');
+    if (barra != nullptr) {
+        barra[1] = L'\0';
+        SetCurrentDirectoryW(ruta.data());
+    }
 }
 
 // The Windows heap gives large blocks back by itself; nothing to set.

@@ -6,6 +6,8 @@
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# The build folder whose game it tests: ctest gives it; by hand, build/.
+construccion=${GRAVANE_CONSTRUCCION:-$raiz/build}
 carpeta=$raiz/build-fuzz
 segundos=${FUZZ_SEGUNDOS:-90}
 inicio=$SECONDS
@@ -21,10 +23,13 @@ python3 "$raiz/tests/reliability/fuentes_danadas.py" semillas "$raiz/assets" "$c
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # -timeout catches hangs, -malloc_limit_mb allocations the check should have refused. The
-# target changes its working folder, so every path given to the fuzzer is absolute.
-if ! "$carpeta/fuzz_fuentes" -max_total_time="$segundos" -timeout=10 -rss_limit_mb=2048 \
-    -malloc_limit_mb=256 -max_len=65536 -print_final_stats=1 \
-    -artifact_prefix="$carpeta/hallazgos/" "$carpeta/corpus" "$carpeta/semillas" \
+# target writes each input to fuente.pcx in its working folder: one of the build folder's,
+# made afresh, so nothing is left in /tmp.
+rm -rf "$carpeta/obra"
+mkdir "$carpeta/obra"
+if ! (cd "$carpeta/obra" && exec "$carpeta/fuzz_fuentes" -max_total_time="$segundos" -timeout=10 \
+    -rss_limit_mb=2048 -malloc_limit_mb=256 -max_len=65536 -print_final_stats=1 \
+    -artifact_prefix="$carpeta/hallazgos/" "$carpeta/corpus" "$carpeta/semillas") \
     >"$carpeta/fuzz.log" 2>&1; then
     tail -60 "$carpeta/fuzz.log"
     echo "font fuzzer: FAILED, input saved in $carpeta/hallazgos/"
@@ -34,5 +39,5 @@ ejecuciones=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$carpeta/fuzz.l
 grep -o 'fuzz_fuentes: .*' "$carpeta/fuzz.log" | tail -1
 echo "font fuzzer: $ejecuciones executions in $segundos s, corpus $(ls "$carpeta/corpus" | wc -l) files, no finding"
 
-python3 "$raiz/tests/reliability/fuentes_danadas.py" ventana "$raiz/build/gravane" "$raiz/assets"
+python3 "$raiz/tests/reliability/fuentes_danadas.py" ventana "$construccion/gravane" "$raiz/assets"
 echo "bad font files: done in $((SECONDS - inicio)) s"

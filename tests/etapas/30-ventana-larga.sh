@@ -5,17 +5,19 @@
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# The build folder whose game it tests: ctest gives it; by hand, build/.
+construccion=${GRAVANE_CONSTRUCCION:-$raiz/build}
 soak=${SOAK_SEGUNDOS:-130}
 vg=${VALGRIND_SEGUNDOS:-75}
 inicio=$SECONDS
 trabajo=$(mktemp -d)
 trap 'rm -rf "$trabajo"' EXIT
 
-python3 "$raiz/tests/reliability/soak.py" "$raiz/build/gravane" "$raiz/assets" "$soak" \
+python3 "$raiz/tests/reliability/soak.py" "$construccion/gravane" "$raiz/assets" "$soak" \
     >"$trabajo/soak.out" 2>&1 &
 pid_soak=$!
 estado_vg=0
-SOAK_SEMILLA=2 python3 "$raiz/tests/reliability/soak.py" "$raiz/build/gravane" "$raiz/assets" \
+SOAK_SEMILLA=2 python3 "$raiz/tests/reliability/soak.py" "$construccion/gravane" "$raiz/assets" \
     "$vg" --valgrind "$trabajo/valgrind.log" >"$trabajo/vg.out" 2>&1 || estado_vg=$?
 estado_soak=0
 wait "$pid_soak" || estado_soak=$?

@@ -14,10 +14,12 @@ bash "$raiz/tools/run.sh" windows
 obra=$raiz/build-windows
 echo "windows: built in $((SECONDS - inicio)) s"
 
-# The Linux build the picture is compared with; the test command has built it.
-if [ ! -x "$raiz/build/gravane" ]; then
-    cmake -S "$raiz" -B "$raiz/build" >/dev/null
-    cmake --build "$raiz/build" -j"$(nproc)" --target gravane
+# The Linux build the picture is compared with: the folder ctest runs this stage from,
+# which the test command has built; by hand, build/.
+construccion=${GRAVANE_CONSTRUCCION:-$raiz/build}
+if [ ! -x "$construccion/gravane" ]; then
+    cmake -S "$raiz" -B "$construccion" >/dev/null
+    cmake --build "$construccion" -j"$(nproc)" --target gravane
 fi
 cmake --build "$obra" --target sonda
 
@@ -33,13 +35,21 @@ paso() {
         estado=1
     fi
 }
+# The modules that tests/window/modulos.txt runs with word $1, by their names.
+modulos_de() {
+    awk -v uso="$1" '!/^[[:space:]]*(#|$)/ {
+        for (i = 2; i <= NF; i++) if ($i == uso) { n = $1; sub(/.*\//, "", n); sub(/\.py$/, "", n); print n }
+    }' "$raiz/tests/window/modulos.txt"
+}
+mapfile -t sin_gestor < <(modulos_de wine)
+mapfile -t con_gestor < <(modulos_de wine-gestor)
 pruebas=$raiz/tests/wine
-paso "the zip" python3 "$pruebas/prueba_zip.py" "$obra" "$raiz/build/gravane" "$obra/pruebas/sonda.exe"
+paso "the zip" python3 "$pruebas/prueba_zip.py" "$obra" "$construccion/gravane" "$obra/pruebas/sonda.exe"
 paso "the window tests under Wine" python3 "$pruebas/ventana_wine.py" "$obra/gravane.exe" "$raiz/assets" \
-    prueba_arranque prueba_mandos prueba_pausa_fin prueba_caida
+    "${sin_gestor[@]}"
 # Under openbox, as on a desktop: every way out, and switching away and back.
 paso "the window tests under Wine with a window manager" python3 "$pruebas/ventana_wine.py" --gestor \
-    "$obra/gravane.exe" "$raiz/assets" prueba_arranque prueba_pausa_fin prueba_cambios
+    "$obra/gravane.exe" "$raiz/assets" "${con_gestor[@]}"
 paso "the installer" python3 "$pruebas/prueba_instalador.py" "$obra"
 # Signed with a throwaway certificate, in a build folder of its own.
 paso "signing" bash "$pruebas/prueba_firma.sh" "$obra"

@@ -3,8 +3,9 @@
 # installed with its dependencies, removed and purged, it leaves nothing
 # behind. The base is bootstrapped once per run (debootstrap --variant=minbase,
 # from the mirror this machine's apt sources name; ESPEJO=URL gives another)
-# and the package is built from the last commit by tools/run.sh package, so
-# commit before running it. Needs root (piuparts chroots), else it is skipped.
+# and the package is the run's, built from the last commit by tools/run.sh
+# package (tests/comun/paquetes.sh), so commit before running it. Needs root
+# (piuparts chroots), else it is skipped.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -29,8 +30,8 @@ inicio=$SECONDS
 temp=$(mktemp -d "${TMPDIR:-/var/tmp}/gravane-piuparts.XXXXXX")
 trap 'rm -rf "$temp"' EXIT
 
-bash "$raiz/tools/run.sh" package "$temp/paquetes" >/dev/null
-deb=$(echo "$temp"/paquetes/gravane_*_amd64.deb)
+paquetes=$(bash "$raiz/tests/comun/paquetes.sh" "${GRAVANE_CONSTRUCCION:-$raiz/build}")
+deb=$(echo "$paquetes"/gravane_*_amd64.deb)
 debootstrap --variant=minbase "$codigo" "$temp/base" "$espejo" >"$temp/debootstrap.log" 2>&1 || {
     tail -n 20 "$temp/debootstrap.log"
     echo "piuparts: debootstrap failed"

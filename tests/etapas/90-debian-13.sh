@@ -18,7 +18,10 @@ mkdir -p "$raiz/build"
 registro=$raiz/build/debian-13.log
 estado=0
 bash "$raiz/tools/debian_nueva.sh" 13 >"$registro" 2>&1 </dev/null || estado=$?
-grep -E '^debian_nueva: (debootstrap took|the test command)|^Summary:' "$registro" || true
+# The run inside has its own Summary line; told here as its, so that the test
+# command's own is the only one.
+grep -E '^debian_nueva: (debootstrap took|the test command)|^Summary:' "$registro" |
+    sed 's/^Summary: /debian-13: the test command there: /' || true
 if [ "$estado" -ne 0 ]; then
     grep -E 'FAILED|\(Failed\)|\(Timeout\)|^E: ' "$registro" | tail -n 40 || true
     tail -n 30 "$registro"

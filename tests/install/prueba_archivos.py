@@ -82,7 +82,11 @@ class Metainfo(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(PREFIJO, "share/applications",
                                                     lanzable.text)))
         self.assertEqual(self.raiz.findtext("provides/binary"), e["Exec"].split()[0])
-        self.assertEqual(self.raiz.findtext("icon"), e["Icon"])
+        # The icon is the entry's, found through the launchable; one named
+        # here too could differ from it (and Fedora's validator refuses a
+        # stock icon that the desktop itself does not have).
+        self.assertIsNone(self.raiz.find("icon"))
+        self.assertTrue(e["Icon"])
         self.assertTrue(ID.startswith(self.raiz.find("developer").get("id") + "."))
         self.assertEqual([c.text for c in self.raiz.iterfind("categories/category")],
                          [c for c in e["Categories"].split(";") if c])
@@ -99,8 +103,12 @@ class Metainfo(unittest.TestCase):
             with self.subTest(ruta=ruta):
                 self.assertEqual(self.raiz.findtext(ruta), esperado)
         self.assertEqual(self.raiz.find("content_rating").get("type"), "oars-1.1")
-        self.assertEqual([r.get("version") for r in self.raiz.iterfind("releases/release")],
-                         [VERSION])
+        # Every release that NEWS.md names, newest first, the build's own leading.
+        with open(os.path.join(FUENTES, "NEWS.md")) as f:
+            lanzamientos = re.findall(r"(?m)^## (\S+) \((\d{4}-\d\d-\d\d)\)$", f.read())
+        self.assertEqual(lanzamientos[0][0], VERSION)
+        self.assertEqual([(r.get("version"), r.get("date"))
+                          for r in self.raiz.iterfind("releases/release")], lanzamientos)
         self.assertGreaterEqual(len(self.raiz.findall("description/p")), 2)
 
 

@@ -1,7 +1,9 @@
 """The Debian source package, the .deb and the .rpm that `tools/run.sh package`
-makes (from HEAD's source tarball: commit before running it).
+makes (from HEAD's source tarball: commit before running it): the run's
+packages in BUILD_DIR/paquetes, which tests/comun/paquetes.sh builds when they
+are missing or were made from another commit.
 
-Usage: prueba_paquete.py SOURCE_DIR OUTPUT_DIR MAINTAINER APPSTREAM_ID. The version
+Usage: prueba_paquete.py SOURCE_DIR BUILD_DIR MAINTAINER APPSTREAM_ID. The version
 is the one project() gives in SOURCE_DIR/CMakeLists.txt, or $GRAVANE_VERSION.
 """
 
@@ -14,7 +16,7 @@ import sys
 import tempfile
 import unittest
 
-FUENTES = SALIDA = MANTENEDOR = ID = None
+FUENTES = CONSTRUCCION = SALIDA = MANTENEDOR = ID = None
 # The packages' names, from the version and the Debian revision.
 DEB = "gravane_%s_amd64.deb"
 RPM = "gravane-%s-1.x86_64.rpm"
@@ -82,8 +84,8 @@ AVISOS_RPMLINT = {
 }
 
 
-def correr(*orden, **kw):
-    r = subprocess.run(orden, capture_output=True, text=True, timeout=300, **kw)
+def correr(*orden, timeout=300, **kw):
+    r = subprocess.run(orden, capture_output=True, text=True, timeout=timeout, **kw)
     if r.returncode != 0:
         raise AssertionError("%s failed (%d):\n%s%s" % (" ".join(orden), r.returncode,
                                                       r.stdout, r.stderr))
@@ -122,8 +124,9 @@ def fecha_del_commit():
 class Paquetes(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        shutil.rmtree(SALIDA, ignore_errors=True)
-        correr("bash", os.path.join(FUENTES, "tools/run.sh"), "package", SALIDA)
+        global SALIDA
+        SALIDA = correr("bash", os.path.join(FUENTES, "tests/comun/paquetes.sh"), CONSTRUCCION,
+                        timeout=1800).strip()
         cls.version = os.environ.get("GRAVANE_VERSION")
         if not cls.version:
             cls.version = correr("cmake", "-DARCHIVO=" + os.path.join(FUENTES, "CMakeLists.txt"),
@@ -252,7 +255,14 @@ class Paquetes(unittest.TestCase):
             for ruta in propios:
                 with self.subTest(ruta=ruta), open(os.path.join(temp, ruta), "rb") as a, \
                         open(os.path.join(FUENTES, "pkg", ruta), "rb") as b:
-                    self.assertEqual(a.read(), b.read())
+                    hecho, propio = a.read(), b.read()
+                    if ruta == "debian/control":
+                        # The Standards-Version is the release's policy, which
+                        # lintian of that release checks.
+                        politica = re.compile(rb"(?m)^Standards-Version: [0-9.]+$")
+                        self.assertRegex(hecho, politica)
+                        hecho, propio = politica.sub(b"", hecho), politica.sub(b"", propio)
+                    self.assertEqual(hecho, propio)
             self.assertTrue(os.access(os.path.join(temp, "debian/rules"), os.X_OK))
             cambios = correr("dpkg-parsechangelog", "-l", os.path.join(temp, "debian/changelog"))
         self.assertIn("\nVersion: %s\n" % self.debian, cambios)
@@ -291,6 +301,23 @@ class Paquetes(unittest.TestCase):
             with self.subTest(linea=linea[-60:]):
                 self.assertEqual(re.findall(opcion, linea), esperada)
 
+    def test_build_makes_what_ships_and_runs_the_quick_tests(self):
+        registro = os.path.join(SALIDA, "dpkg-buildpackage.log")
+        with open(registro) as f:
+            texto = f.read()
+        # No benchmark and no tool but the font generator, which a quick test runs.
+        compilados = set(re.findall(r"(?m) -c \S*/((?:bench|tools)/\w+\.cpp)$", texto))
+        sin_pruebas = "nocheck" in os.environ.get("DEB_BUILD_OPTIONS", "").split()
+        self.assertEqual(compilados, set() if sin_pruebas else {"tools/generar_fuentes.cpp"})
+        if not sin_pruebas:
+            hechas = re.search(r"(?m)^100% tests passed, 0 tests failed out of (\d+)$", texto)
+            self.assertTrue(hechas and int(hechas.group(1)) > 0, "the quick tests did not run")
+            self.assertNotRegex(texto, r"Test +#\d+: install\.")
+        # Every compile and link line carries Debian's hardening flags.
+        r = subprocess.run(["blhc", "--bindnow", registro], capture_output=True, text=True,
+                           timeout=120)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
     def test_dbgsym_holds_the_game_s_debug_information(self):
         notas = correr("readelf", "-n", os.path.join(self.raiz, "usr/lib/games/gravane/gravane"))
         marca = re.search(r"Build ID: ([0-9a-f]+)", notas).group(1)
@@ -310,9 +337,12 @@ class Paquetes(unittest.TestCase):
         return avisos, r.stdout + r.stderr
 
     def test_lintian_finds_no_error_and_no_warning(self):
-        # The .changes: the source package and both .debs.
-        r = subprocess.run(["lintian", "--pedantic", "-I", "-E", self.changes],
-                           capture_output=True, text=True, timeout=300)
+        # The .changes: the source package and both .debs. lintian's own temporary files
+        # go to a folder of the build's, removed whatever it leaves there.
+        with tempfile.TemporaryDirectory(prefix="lintian-", dir=CONSTRUCCION) as temp:
+            r = subprocess.run(["lintian", "--pedantic", "-I", "-E", self.changes],
+                               capture_output=True, text=True, timeout=300,
+                               env=dict(os.environ, TMPDIR=temp))
         malas = re.findall(r"(?m)^([EW]: .*|.*unused-override.*)$", r.stdout)
         # lintian passes on appstreamcli's verdict, which test_appstream checks.
         if not self.avisos_appstream()[0]:
@@ -346,18 +376,28 @@ class Paquetes(unittest.TestCase):
         for carpeta in (FUENTES, SALIDA, os.path.realpath(FUENTES)):
             self.assertNotIn(carpeta.encode(), binario)
 
-    def test_launcher_answers_and_finds_the_game(self):
-        lanzador = os.path.join(self.raiz, "usr/games/gravane")
-        sin_pantalla = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        r = subprocess.run([lanzador, "--version"], capture_output=True, text=True,
-                           env=sin_pantalla, timeout=30)
-        self.assertEqual((r.returncode, r.stdout), (0, "gravane %s\n" % self.version))
-        # Without a display the game itself starts and stops at once.
-        r = subprocess.run([lanzador], capture_output=True, text=True, env=sin_pantalla,
-                           timeout=30)
-        self.assertEqual(r.returncode, 255, r.stderr)
-        self.assertNotIn("data folder", r.stderr)
-        self.assertNotIn("not found", r.stderr)
+    def test_launchers_answer_and_find_the_game(self):
+        # (package, its unpacked tree, the launcher's path in it)
+        with tempfile.TemporaryDirectory() as arbol_rpm:
+            correr("sh", "-c", 'rpm2cpio "$1" | (cd "$2" && cpio -idm --quiet)', "-", self.rpm,
+                   arbol_rpm)
+            casos = [("deb", self.raiz, "usr/games/gravane"), ("rpm", arbol_rpm, "usr/bin/gravane")]
+            sin_pantalla = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+            for paquete, arbol, ruta in casos:
+                with self.subTest(paquete=paquete):
+                    lanzador = os.path.join(arbol, ruta)
+                    r = subprocess.run([lanzador, "--version"], capture_output=True, text=True,
+                                       env=sin_pantalla, timeout=30)
+                    self.assertEqual((r.returncode, r.stdout), (0, "gravane %s\n" % self.version))
+                    # Without a display the game itself starts and stops at once.
+                    r = subprocess.run([lanzador], capture_output=True, text=True,
+                                       env=sin_pantalla, timeout=30)
+                    self.assertEqual(r.returncode, 255, r.stderr)
+                    self.assertNotIn("data folder", r.stderr)
+                    self.assertNotIn("not found", r.stderr)
+            self.assertNotRegex(correr("readelf", "-S", "-W",
+                                       os.path.join(arbol_rpm, "usr/libexec/gravane/gravane")),
+                                r"\.symtab|\.debug_")
 
     def rpm_consulta(self, formato):
         return correr("rpm", "-qp", "--nosignature", "--qf", formato, self.rpm)
@@ -401,28 +441,39 @@ class Paquetes(unittest.TestCase):
         for carpeta in CARPETAS_RPM:
             self.assertEqual(todos[carpeta], "drwxr-xr-x")
 
-    def test_rpm_launcher_answers_and_finds_the_game(self):
+    def test_rpm_game_is_hardened_as_the_deb_s(self):
+        # hardening-check's verdict on each protection, the .deb's and the
+        # .rpm's alike: Debian's rpm has no such flags of its own.
+        def veredicto(programa):
+            r = subprocess.run(["hardening-check", programa], capture_output=True, text=True,
+                               timeout=60)
+            lineas = (l.strip().split(": ", 1) for l in r.stdout.splitlines()[1:] if ": " in l)
+            return {nombre: re.split(r"[, ]", dicho)[0] for nombre, dicho in lineas}, r.stdout
+        deb, informe = veredicto(os.path.join(self.raiz, "usr/lib/games/gravane/gravane"))
+        for proteccion in ("Position Independent Executable", "Stack protected",
+                           "Fortify Source functions", "Read-only relocations",
+                           "Immediate binding"):
+            with self.subTest(proteccion=proteccion):
+                self.assertEqual(deb.get(proteccion), "yes", informe)
         with tempfile.TemporaryDirectory() as raiz:
-            correr("sh", "-c", 'rpm2cpio "$1" | (cd "$2" && cpio -idm --quiet)', "-", self.rpm, raiz)
-            lanzador = os.path.join(raiz, "usr/bin/gravane")
-            sin_pantalla = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-            r = subprocess.run([lanzador, "--version"], capture_output=True, text=True,
-                               env=sin_pantalla, timeout=30)
-            self.assertEqual((r.returncode, r.stdout), (0, "gravane %s\n" % self.version))
-            r = subprocess.run([lanzador], capture_output=True, text=True, env=sin_pantalla,
-                               timeout=30)
-            self.assertEqual(r.returncode, 255, r.stderr)
-            self.assertNotIn("data folder", r.stderr)
-            self.assertNotIn("not found", r.stderr)
-            self.assertNotRegex(correr("readelf", "-S", "-W",
-                                       os.path.join(raiz, "usr/libexec/gravane/gravane")),
-                                r"\.symtab|\.debug_")
+            correr("sh", "-c", 'rpm2cpio "$1" | (cd "$2" && cpio -idm --quiet "*libexec/gravane/gravane")',
+                   "-", self.rpm, raiz)
+            rpm, informe = veredicto(os.path.join(raiz, "usr/libexec/gravane/gravane"))
+        self.assertEqual(rpm, deb, informe)
+
+    def test_rpm_check_ran_the_quick_tests_and_both_validators(self):
+        with open(os.path.join(SALIDA, "rpmbuild.log")) as f:
+            registro = f.read()
+        cuenta = re.search(r"(?m)^100% tests passed, 0 tests failed out of (\d+)$", registro)
+        self.assertIsNotNone(cuenta, registro[-3000:])
+        self.assertGreater(int(cuenta.group(1)), 0)
+        self.assertRegex(registro, r"(?m)metainfo\.xml: OK$")
 
     def test_spec_at_the_tarball_s_top_from_the_one_version_and_news(self):
         tarball = os.path.join(SALIDA, "gravane_%s.orig.tar.gz" % self.version)
         spec = correr("tar", "-xzOf", tarball, "gravane-%s/gravane.spec" % self.version)
         self.assertRegex(spec, r"(?m)^Version:\s+%s$" % re.escape(self.version))
-        self.assertRegex(spec, r"(?m)^BuildRequires:\s+allegro-devel$")
+        self.assertRegex(spec, r"(?m)^BuildRequires:\s+pkgconfig\(allegro\)$")
         self.assertRegex(spec, r"(?m)^%cmake_build$")
         self.assertNotIn("@", spec.replace(MANTENEDOR, ""))
         cambios = spec.split("\n%changelog\n")[1]
@@ -451,9 +502,9 @@ class Paquetes(unittest.TestCase):
 
 if __name__ == "__main__":
     if len(sys.argv) < 5:
-        sys.exit("usage: prueba_paquete.py SOURCE_DIR OUTPUT_DIR MAINTAINER APPSTREAM_ID "
+        sys.exit("usage: prueba_paquete.py SOURCE_DIR BUILD_DIR MAINTAINER APPSTREAM_ID "
                  "[unittest options]")
-    FUENTES, SALIDA = (os.path.abspath(a) for a in sys.argv[1:3])
+    FUENTES, CONSTRUCCION = (os.path.abspath(a) for a in sys.argv[1:3])
     MANTENEDOR, ID = sys.argv[3:5]
     ARCHIVOS["usr/share/metainfo/%s.metainfo.xml" % ID] = "-rw-r--r--"
     unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "presentation/fuentes.h"
 
@@ -32,9 +31,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     set_color_depth(32);
     std::atexit(resumen);
     lienzo = create_bitmap(680, 480);
-    // The loader opens the file by name, in a folder of our own.
-    char plantilla[] = "/tmp/fuzz_fuentes.XXXXXX";
-    if (lienzo == nullptr || mkdtemp(plantilla) == nullptr || chdir(plantilla) != 0) {
+    // The loader opens the file by name, in the folder the caller made current for it.
+    if (lienzo == nullptr) {
         std::abort();
     }
     return 0;

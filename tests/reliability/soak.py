@@ -95,7 +95,7 @@ def soak(binario, fuentes, segundos, semilla, arranque=25.0):
                     juego.key("Return")
                 elif r < 0.07:
                     # Held long enough for the key repeat.
-                    juego.hold(azar.choice(TECLAS), azar.randint(300, 700))
+                    juego.key(azar.choice(TECLAS), azar.randint(300, 700))
                 else:
                     juego.key(azar.choice(TECLAS), azar.randint(35, 80))
             cifras["teclas"] += 1

@@ -21,7 +21,7 @@ class Bucle : public PruebaJuego {
     }
 };
 
-TEST_F(Bucle, PrepararPartidaEmpiezaDeCeroSinBajarLasBanderas) {
+TEST_F(Bucle, PrepararPartidaEmpiezaDeCeroYBajaLasBanderas) {
     for (int x = 0; x < wTablero; x++) {
         ocuparPosicionTablero(x, 0, fichaRoja);
         ocuparPosicionTablero(x, 21, fichaAzul);
@@ -53,9 +53,8 @@ TEST_F(Bucle, PrepararPartidaEmpiezaDeCeroSinBajarLasBanderas) {
     EXPECT_EQ(posicYPieza, 0);
     EXPECT_EQ(posicAntXPieza, 4);
     EXPECT_EQ(posicAntYPieza, 0);
-    EXPECT_TRUE(bajarPiezaPeriodo);
-    EXPECT_TRUE(flagAumentarVelocidad);
-    bajarPiezaPeriodo = false;
+    EXPECT_FALSE(bajarPiezaPeriodo) << "a tick of the last game carried into this one";
+    EXPECT_FALSE(flagAumentarVelocidad) << "a speed-up of the last game carried into this one";
     EXPECT_TRUE(esperarHasta([] { return bajarPiezaPeriodo.load(); }))
         << "the gravity timer is not running";
 }

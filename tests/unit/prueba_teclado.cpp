@@ -115,12 +115,15 @@ bool hayColor(BITMAP* bmp, int x0, int y0, int x1, int y1, int color) {
 }
 
 // P with Esc held: the pause ends at once, its label is erased, the frame is
-// shown, and Esc then asks to quit; the gravity timer runs again afterwards.
+// shown, and Esc then asks to quit; the gravity timer runs again afterwards. A
+// speed-up due before the pause is still due after it (only a new game drops it).
 TEST_F(Teclas, PConEscPausaYSale) {
     periodo = 20;
+    flagAumentarVelocidad = true;
     key[KEY_P] = 1;
     key[KEY_ESC] = 1;
     teclas();
+    EXPECT_TRUE(flagAumentarVelocidad) << "the pause dropped a pending speed-up";
     EXPECT_EQ(key[KEY_P], 0);
     EXPECT_EQ(key[KEY_ESC], 1);
     EXPECT_TRUE(salirPrograma);

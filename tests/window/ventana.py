@@ -5,9 +5,11 @@ Typical use:
     with ventana.Display() as pantalla, ventana.Game(pantalla, binario, fuentes) as juego:
         juego.wait_window()
         juego.focus()
-        juego.key("Left")
-        foto = juego.screenshot()
+        foto = juego.wait_screen(ventana.is_game_frame, what="the first frame")
         board = foto.board()           # {(x, y): kind} of the visible cells
+        columna = ventana.leftmost(board)
+        foto = juego.press_until("Left", lambda s: ventana.leftmost(s.board()) == columna - 1,
+                                 what="the piece one column left")
         juego.close_button()
         assert juego.wait_exit() == 0
 
@@ -95,6 +97,7 @@ PANEL_COLOURS = (FONDO,) + tuple(PIECE_COLOURS)
 BOARD_X, BOARD_Y, CELL = 240, 40, 20
 COLUMNS, FIRST_ROW, LAST_ROW = 10, 2, 21
 NEXT_X, NEXT_Y = 510, 140
+SCORE_DIGITS = (40, 120, 220, 139)  # the rectangle the score's ten digits are drawn in
 
 # Generous: a wait ends as soon as its condition holds, and a loaded two-core
 # machine running Wine can take tens of seconds to show a first window.
@@ -814,9 +817,7 @@ class Game:
 
     def title(self):
         """The window's WM_NAME, as xprop reports it."""
-        r = subprocess.run(["xprop", "-id", str(self.window), "WM_NAME"], env=self.display.env,
-                           capture_output=True, text=True, check=True)
-        m = re.search(r'= "(.*)"\s*$', r.stdout)
+        m = re.search(r'= "(.*)"\s*$', self.xprop("WM_NAME"))
         return m.group(1).replace('\\"', '"') if m else None
 
     def geometry(self):
@@ -859,7 +860,8 @@ class Game:
     # -- input
 
     def key(self, name, hold_ms=KEY_HOLD_MS):
-        """One key press: down, hold_ms (at least 30) milliseconds, up."""
+        """One key press: down, hold_ms (at least 30) milliseconds, up; held
+        past the repeat's 250 ms, the key repeat acts too."""
         self.display.key(name, hold_ms)
 
     def key_down(self, name):
@@ -867,10 +869,6 @@ class Game:
 
     def key_up(self, name):
         self.display.key_event(name, False)
-
-    def hold(self, name, ms):
-        """Holds a key for ms milliseconds, so the key repeat acts."""
-        self.display.key(name, ms)
 
     def held(self, name):
         """With block holding one press of a key, its repeat off (Display.held)."""
@@ -998,7 +996,9 @@ def only_kind(board):
 
 # What changes from frame to frame: the playfield, the score's digits and the
 # next piece. Everything else is the unchanging picture, the same from any build.
-CAMBIANTE = [(240, 40, 439, 439), (40, 120, 220, 139), (510, 140, 590, 220)]
+CAMBIANTE = [(BOARD_X, BOARD_Y, BOARD_X + CELL * COLUMNS - 1,
+              BOARD_Y + CELL * (LAST_ROW - FIRST_ROW + 1) - 1),
+             SCORE_DIGITS, (NEXT_X, NEXT_Y, NEXT_X + 4 * CELL, NEXT_Y + 4 * CELL)]
 
 
 def fija(x, y):

@@ -34,6 +34,13 @@ CLAVE = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gravane"
 # The all-users desktop, where the finish page puts its shortcut.
 ESCRITORIO = "C:\\users\\Public\\Desktop\\%s.lnk" % NOMBRE
 TITULO = NOMBRE + " " + v.VERSION + " Setup"
+RAIZ = os.path.abspath(os.path.join(wine.AQUI, "..", ".."))
+
+
+def autores():
+    """Who the licence names as the game's copyright holder: the publisher."""
+    with open(os.path.join(RAIZ, "LICENSE")) as f:
+        return re.search(r"(?m)^Copyright \(c\) \d+ (.+)$", f.read()).group(1).strip()
 
 
 def leer_atajo(ruta):
@@ -245,6 +252,10 @@ class Instalador(unittest.TestCase):
         self.assertEqual(clave["InstallLocation"], CARPETA)
         self.assertEqual(clave["UninstallString"], '"%s\\uninstall.exe"' % CARPETA)
         self.assertEqual(clave["QuietUninstallString"], '"%s\\uninstall.exe" /S' % CARPETA)
+        self.assertEqual(clave["Publisher"], autores())
+        # What the installed files take, the uninstaller included, in KB.
+        tamano = sum(os.path.getsize(os.path.join(instalada, n)) for n in os.listdir(instalada))
+        self.assertEqual(int(clave["EstimatedSize"], 0), tamano // 1024)
 
         destino, trabajo = leer_atajo(self.prefix.unix_path(ATAJO))
         self.assertEqual(destino, CARPETA + "\\gravane.exe")
@@ -300,11 +311,22 @@ class Instalador(unittest.TestCase):
         r = self.prefix.wine([self.sonda(), "recursos", self.setup()], check=False)
         version = dict(l.rstrip("\r").split(" ", 2)[1:] for l in r.stdout.splitlines()
                        if l.startswith("version ") and l.count(" ") >= 2)
-        self.assertEqual(version.get("CompanyName"), "Orvel's Gravane developers", r.stdout)
+        self.assertEqual(version.get("CompanyName"), autores(), r.stdout)
         self.assertEqual(version.get("ProductName"), NOMBRE)
         self.assertEqual(version.get("ProductVersion"), v.VERSION)
         self.assertEqual(version.get("FileVersion"), v.VERSION)
         self.assertIn("MIT", version.get("LegalCopyright", ""))
+
+    def test_licence_page_is_both_licences_with_windows_line_ends(self):
+        # The text the installer packs for its licence page: Windows 7's
+        # RichEdit shows Unix line ends as one long line.
+        with open(os.path.join(self.build, "licencias.txt"), "rb") as f:
+            datos = f.read()
+        self.assertNotIn(b"\n", datos.replace(b"\r\n", b""), "a line ends in LF alone")
+        self.assertNotIn(b"\r", datos.replace(b"\r\n", b""), "a line ends in CR alone")
+        with open(os.path.join(RAIZ, "LICENSE"), "rb") as a, \
+                open(os.path.join(RAIZ, "assets", "LICENCIA-FUENTES.txt"), "rb") as b:
+            self.assertEqual(datos.replace(b"\r\n", b"\n"), a.read() + b"\n\n" + b.read())
 
     def test_silent_install_puts_no_shortcut_on_the_desktop(self):
         self.prefix.wine([self.setup(), "/S"])

@@ -5,7 +5,8 @@
 What it holds; the exe's version information, icon and manifest, and no
 debug information in it; the window's exact
 title, size and icon; its unchanging picture pixel for pixel the Linux
-build's; and missing fonts: the message box, the line on stderr, status -1.
+build's, also when started from another folder (it reads the fonts beside
+it); and missing fonts: the message box, the line on stderr, status -1.
 """
 
 import os
@@ -29,6 +30,30 @@ CARPETA = "gravane-%s-win64" % v.VERSION
 fija = v.fija  # outside the playfield, the score and the next piece
 
 
+def fecha_del_commit():
+    """The time of the commit built, as the build takes it: $SOURCE_DATE_EPOCH,
+    else the one a source tarball carries, else git's."""
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    with open(os.path.join(RAIZ, "tools", "fecha_del_commit")) as f:
+        escrita = f.read().strip()
+    if escrita.isdigit():
+        return int(escrita)
+    return int(subprocess.run(["git", "-C", RAIZ, "log", "-1", "--format=%ct"],
+                              capture_output=True, text=True, check=True).stdout)
+
+
+def autores():
+    """Who the licence names as the game's copyright holder."""
+    with open(os.path.join(RAIZ, "LICENSE")) as f:
+        return re.search(r"(?m)^Copyright \(c\) \d+ (.+)$", f.read()).group(1).strip()
+
+
+def nombrados(texto):
+    """The names of files (name.ext) that a text mentions."""
+    return set(re.findall(r"[\w-]+\.(?:txt|exe|pcx)\b", texto))
+
+
 def icono_de_ventana(display, ventana, lado):
     """The ARGB pixels of the window's _NET_WM_ICON of that size, or None."""
     r = subprocess.run(["xprop", "-id", str(ventana), "-notype", "32c", "_NET_WM_ICON"],
@@ -47,6 +72,7 @@ def icono_de_ventana(display, ventana, lado):
 
 class Zip(unittest.TestCase):
     build = linux = sonda = None
+    de_linux = None  # the Linux build's first frame, once taken
 
     @classmethod
     def setUpClass(cls):
@@ -72,13 +98,48 @@ class Zip(unittest.TestCase):
         cls.display.close()
         shutil.rmtree(cls.temp, ignore_errors=True)
 
-    def jugar(self, carpeta):
-        """The unpacked gravane.exe started by Wine from `carpeta`, as a double
-        click starts it from its folder."""
-        lanzador = wine.lanzador(tempfile.mkdtemp(dir=self.temp), self.prefix, "gravane.exe")
+    def jugar(self, carpeta, exe="gravane.exe"):
+        """The gravane.exe of `carpeta` started by Wine from there, as a double
+        click starts it from its folder; or `exe`, by a path Wine understands,
+        started from `carpeta`."""
+        lanzador = wine.lanzador(tempfile.mkdtemp(dir=self.temp), self.prefix, exe)
         game = v.Game(self.display, lanzador, workdir=carpeta)
         self.addCleanup(game.close)
         return game
+
+    def primer_cuadro_de_linux(self):
+        """The Linux build's first frame, taken once, before a test starts its
+        own game (which plays on meanwhile)."""
+        if Zip.de_linux is None:
+            with v.Game(self.display, self.linux, os.path.join(RAIZ, "assets")) as linux:
+                linux.wait_window()
+                linux.focus()
+                Zip.de_linux = linux.wait_screen(v.is_game_frame,
+                                                 what="the Linux build's first frame")
+                linux.close_button()
+                self.assertEqual(linux.wait_exit(), 0)
+        return Zip.de_linux
+
+    def esperar_imagen_de_linux(self, game):
+        """Waits for the game to show the Linux build's unchanging picture,
+        fonts and all; if it never comes, the last frame is kept and reported."""
+        de_linux = self.primer_cuadro_de_linux()
+        ultima = []
+
+        def distintos(shot):
+            ultima[:] = [shot]
+            return [(x, y, c, de_linux.pixel(x, y))
+                    for x, y, c in shot.pixels(0, 0, v.WIDTH - 1, v.HEIGHT - 1)
+                    if fija(x, y) and c != de_linux.pixel(x, y)]
+        try:
+            game.wait_screen(lambda s: v.is_game_frame(s) and not distintos(s),
+                             what="the Linux build's unchanging picture")
+        except v.TimeoutExpired:
+            if not ultima:
+                raise
+            diferencia = distintos(ultima[0])
+            ultima[0].save_png(os.path.join(tempfile.gettempdir(), "gravane-windows-distinto.png"))
+            self.fail("%d pixels differ: %s" % (len(diferencia), diferencia[:10]))
 
     def copia_del_juego(self):
         carpeta = tempfile.mkdtemp(dir=self.temp)
@@ -87,10 +148,9 @@ class Zip(unittest.TestCase):
         return carpeta
 
     def test_zip_holds_one_folder_with_the_game(self):
-        esperados = {"gravane.exe", "fuente.pcx", "fuente2.pcx", "LICENCIA-FUENTES.txt",
-                     "README.txt"}
-        if os.path.exists(os.path.join(RAIZ, "LICENSE")):
-            esperados.add("LICENSE.txt")
+        # English names a player reads; the fonts keep theirs, which the game opens.
+        esperados = {"gravane.exe", "fuente.pcx", "fuente2.pcx", "FONTS-LICENSE.txt",
+                     "README.txt", "LICENSE.txt"}
         self.assertEqual(sorted(self.nombres), sorted(CARPETA + "/" + n for n in esperados))
         for nombre, origen in (("gravane.exe", os.path.join(self.build, "gravane.exe")),
                                ("fuente.pcx", os.path.join(RAIZ, "assets", "fuente.pcx")),
@@ -99,8 +159,31 @@ class Zip(unittest.TestCase):
                 self.assertEqual(a.read(), b.read(), nombre)
         with open(os.path.join(self.juego, "README.txt")) as f:
             texto = f.read()
-        for palabra in ("Orvel's Gravane Remake", "gravane.exe", "Esc", "Space", "Enter"):
+        for palabra in ("Orvel's Gravane Remake", "gravane.exe", "Esc", "Space", "Enter",
+                        "LICENSE.txt", "FONTS-LICENSE.txt"):
             self.assertIn(palabra, texto)
+        # Every file the README names is one the player has beside it.
+        self.assertEqual(nombrados(texto) - esperados, set())
+
+    def test_texts_have_windows_line_ends_and_entries_the_commit_s_time(self):
+        # (entry, the text it is made from)
+        casos = [("README.txt", os.path.join(self.build, "paquete", "README.txt")),
+                 ("LICENSE.txt", os.path.join(RAIZ, "LICENSE")),
+                 ("FONTS-LICENSE.txt", os.path.join(RAIZ, "assets", "LICENCIA-FUENTES.txt"))]
+        with zipfile.ZipFile(os.path.join(self.build, CARPETA + ".zip")) as z:
+            for nombre, origen in casos:
+                with self.subTest(nombre=nombre), open(origen, "rb") as f:
+                    datos = z.read(CARPETA + "/" + nombre)
+                    self.assertIn(b"\r\n", datos)
+                    self.assertNotIn(b"\n", datos.replace(b"\r\n", b""), "a line ends in LF alone")
+                    self.assertNotIn(b"\r", datos.replace(b"\r\n", b""), "a line ends in CR alone")
+                    self.assertEqual(datos.replace(b"\r\n", b"\n"), f.read())
+            # Zip times are in steps of two seconds.
+            fecha = time.gmtime(fecha_del_commit())
+            esperada = tuple(fecha[:5]) + (fecha.tm_sec - fecha.tm_sec % 2,)
+            for info in z.infolist():
+                with self.subTest(entrada=info.filename):
+                    self.assertEqual(info.date_time, esperada)
 
     def test_exe_carries_version_and_icon(self):
         r = self.prefix.wine([self.sonda, "recursos",
@@ -111,7 +194,12 @@ class Zip(unittest.TestCase):
                        if l.startswith("version "))
         self.assertEqual(version["FileVersion"].strip(), v.VERSION)
         self.assertEqual(version["ProductName"].strip(), "Orvel's Gravane Remake")
+        self.assertEqual(version["CompanyName"].strip(), autores())
         self.assertIn("MIT", version["LegalCopyright"])
+        # The licences it names are the files beside it.
+        comentario = version["Comments"].strip()
+        self.assertEqual(nombrados(comentario), {"LICENSE.txt", "FONTS-LICENSE.txt"}, comentario)
+        self.assertLessEqual(nombrados(comentario), {os.path.basename(n) for n in self.nombres})
         lados = sorted(int(l.split()[1]) for l in r.stdout.splitlines() if l.startswith("icono "))
         # Every size drawn in pkg/linux/icons but 22, the size of Linux panels
         # and toolbars, which Windows never shows.
@@ -167,13 +255,7 @@ class Zip(unittest.TestCase):
         self.assertNotRegex(r.stdout, r"\[\s*\d+\]\(sec")
 
     def test_window_and_picture_are_the_linux_builds(self):
-        with v.Game(self.display, self.linux, os.path.join(RAIZ, "assets")) as linux:
-            linux.wait_window()
-            linux.focus()
-            de_linux = linux.wait_screen(v.is_game_frame, what="the Linux build's first frame")
-            linux.close_button()
-            self.assertEqual(linux.wait_exit(), 0)
-
+        self.primer_cuadro_de_linux()
         game = self.jugar(self.juego)
         game.wait_window()
         self.assertEqual(game.title(), v.TITLE)
@@ -181,23 +263,8 @@ class Zip(unittest.TestCase):
         game.wait_screen(v.is_game_frame, what="the first frame")
 
         # The first frames may still be reaching the screen: the picture is
-        # waited for, and if it never comes, the last one is kept and reported.
-        ultima = []
-
-        def distintos(shot):
-            ultima[:] = [shot]
-            return [(x, y, c, de_linux.pixel(x, y))
-                    for x, y, c in shot.pixels(0, 0, v.WIDTH - 1, v.HEIGHT - 1)
-                    if fija(x, y) and c != de_linux.pixel(x, y)]
-        try:
-            game.wait_screen(lambda s: v.is_game_frame(s) and not distintos(s),
-                             what="the Linux build's unchanging picture")
-        except v.TimeoutExpired:
-            if not ultima:
-                raise
-            diferencia = distintos(ultima[0])
-            ultima[0].save_png(os.path.join(tempfile.gettempdir(), "gravane-windows-distinto.png"))
-            self.fail("%d pixels differ: %s" % (len(diferencia), diferencia[:10]))
+        # waited for.
+        self.esperar_imagen_de_linux(game)
 
         # The window shows the exe's icon, which Wine scales from the nearest
         # size (the 32-pixel drawing itself, now that the exe holds one).
@@ -218,6 +285,21 @@ class Zip(unittest.TestCase):
                       for s, i in ((16, 0), (8, 1), (0, 2))]
         self.assertLess(sum(diferencia) / len(diferencia), 30, "the icon's colours are not the game's")
 
+        game.close_button()
+        self.assertEqual(game.wait_exit(), 0)
+
+    def test_exe_started_from_another_folder_reads_the_fonts_beside_it(self):
+        # As from a command prompt elsewhere, or a shortcut whose "Start in"
+        # is another folder: the working folder has no fonts. The Linux
+        # frame first, before this game plays on towards its end.
+        self.primer_cuadro_de_linux()
+        otra = tempfile.mkdtemp(dir=self.temp)
+        exe = "Z:" + os.path.join(self.juego, "gravane.exe").replace("/", "\\")
+        game = self.jugar(otra, exe)
+        game.wait_window()
+        game.wait_screen(v.is_game_frame, what="the first frame")
+        self.esperar_imagen_de_linux(game)
+        self.assertEqual(os.listdir(otra), [])
         game.close_button()
         self.assertEqual(game.wait_exit(), 0)
 

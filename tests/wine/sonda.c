@@ -84,7 +84,7 @@ static void manifiesto(HMODULE modulo) {
 static int recursos(const char *exe) {
     static const char *nombres[] = {"FileVersion",     "ProductVersion", "ProductName",
                                     "FileDescription", "LegalCopyright", "OriginalFilename",
-                                    "CompanyName"};
+                                    "CompanyName",     "Comments"};
     DWORD nada = 0, tamano = GetFileVersionInfoSizeA(exe, &nada);
     int bien = tamano > 0;
     if (bien) {

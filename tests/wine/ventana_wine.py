@@ -11,7 +11,8 @@ thing differs in how they are driven: with no window manager a Wine window
 takes the keyboard from a click inside it. What the game draws straight onto
 the screen (the game-over box) shows there primitive by primitive under Wine;
 the tests wait for such a picture to be complete by what it holds, so they
-need nothing else here.
+need nothing else here. The exe reads the fonts beside it, not those of the
+working folder: it runs as a copy in a folder with FONTS' two fonts.
 
 --gestor runs them with openbox managing the screen, as on a desktop: the
 focus then goes through it (wine.dar_teclado_con_gestor).
@@ -38,7 +39,13 @@ def main():
     prefix = wine.Prefix()
     carpeta = tempfile.mkdtemp(prefix="gravane-lanzador-")
     try:
-        v.GameTestCase.binary = wine.lanzador(carpeta, prefix, "Z:" + exe.replace("/", "\\"))
+        # The exe reads the fonts of its own folder: a copy of it beside them.
+        juego = os.path.join(carpeta, "juego")
+        os.mkdir(juego)
+        for nombre in ("gravane.exe",) + v.FONT_FILES:
+            shutil.copy(exe if nombre == "gravane.exe" else os.path.join(fuentes, nombre), juego)
+        copia = os.path.join(juego, "gravane.exe")
+        v.GameTestCase.binary = wine.lanzador(carpeta, prefix, "Z:" + copia.replace("/", "\\"))
         v.GameTestCase.fonts = fuentes
         v.Game.focus = wine.dar_teclado_con_gestor if gestor else wine.dar_teclado
         if gestor:

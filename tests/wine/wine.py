@@ -39,7 +39,13 @@ class Prefix:
     def __init__(self, display=None, timeout=600):
         self.temp = tempfile.mkdtemp(prefix="gravane-wine-")
         self.path = os.path.join(self.temp, "prefijo")
-        self.env = dict(display.env if display is not None else os.environ)
+        if display is not None:
+            self.env = dict(display.env)
+        else:
+            # None means none: not the caller's own screen, where Wine's "configuration is
+            # being updated" box would show.
+            self.env = {k: v for k, v in os.environ.items()
+                        if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         self.env.update(ENTORNO)
         self.env["WINEPREFIX"] = self.path
         # Wine keeps its own files under HOME as well; keep them in the temporary folder.

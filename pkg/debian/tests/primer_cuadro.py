@@ -1,0 +1,110 @@
+"""The installed game, started by its command from any folder, opens its
+window on the X server that xvfb-run gives it and draws its first frame: the
+background, the playfield's black frame and the empty rows at the bottom.
+It is read back with xwd; the test waits for each step, with a generous limit."""
+
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+LIMITE = 120.0
+ANCHO, ALTO = 680, 480
+# Colours of the first frame (red, green, blue) at window pixels (x, y).
+FONDO = (200, 150, 80)
+NEGRO = (0, 0, 0)
+VACIA = (140, 70, 70)
+PUNTOS = [((2, 2), FONDO, "the background"),
+          ((ANCHO - 3, ALTO - 3), FONDO, "the background"),
+          ((239, 39), NEGRO, "the playfield's frame"),
+          ((250, 430), VACIA, "the bottom row's first cell, empty"),
+          ((430, 430), VACIA, "the bottom row's last cell, empty")]
+
+
+def esperar(condicion, que, juego):
+    """Calls condicion() until it gives something true, which it returns."""
+    final = time.monotonic() + LIMITE
+    while True:
+        if juego.poll() is not None:
+            sys.exit("the game ended (status %d) while waiting for %s:\n%s"
+                     % (juego.returncode, que, juego.stderr.read()))
+        valor = condicion()
+        if valor:
+            return valor
+        if time.monotonic() > final:
+            sys.exit("no %s after %d s" % (que, LIMITE))
+        time.sleep(0.1)
+
+
+def ventana(titulo):
+    """(id, width, height) of the window titled exactly titulo, or None."""
+    arbol = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True,
+                           text=True).stdout
+    for linea in arbol.splitlines():
+        m = re.match(r'\s*(0x[0-9a-f]+) "(.*)": .*?\s(\d+)x(\d+)\+-?\d+\+-?\d+', linea)
+        if m and m.group(2) == titulo:
+            return m.group(1), int(m.group(3)), int(m.group(4))
+    return None
+
+
+def pixeles(id_ventana):
+    """A function (x, y) -> (red, green, blue) over xwd's image of the
+    window, or None while it cannot be read."""
+    r = subprocess.run(["xwd", "-silent", "-id", id_ventana], capture_output=True)
+    if r.returncode != 0 or len(r.stdout) < 100:
+        return None
+    d = r.stdout
+    campos = struct.unpack(">25I", d[:100])
+    cabecera, orden, bits, fila = campos[0], campos[7], campos[11], campos[12]
+    mascaras, colores = campos[14:17], campos[19]
+    if bits != 32:
+        sys.exit("xwd gave %d bits a pixel; the test reads 32" % bits)
+    inicio = cabecera + 12 * colores
+
+    def pixel(x, y):
+        p = inicio + y * fila + 4 * x
+        valor = struct.unpack("<I" if orden == 0 else ">I", d[p:p + 4])[0]
+        return tuple((valor & m) >> (m & -m).bit_length() - 1 for m in mascaras)
+    return pixel
+
+
+def main():
+    version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "gravane"],
+                             capture_output=True, text=True, check=True).stdout
+    version = version.rsplit("-", 1)[0].split(":")[-1]
+    titulo = "Orvel's Gravane Remake " + version
+    with tempfile.TemporaryDirectory() as otra:
+        juego = subprocess.Popen(["/usr/games/gravane"], cwd=otra, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, text=True)
+        try:
+            id_ventana, ancho, alto = esperar(lambda: ventana(titulo),
+                                              'window titled "%s"' % titulo, juego)
+            print("ok: the window %s, %dx%d" % (id_ventana, ancho, alto))
+            if (ancho, alto) != (ANCHO, ALTO):
+                sys.exit("the window is %dx%d, not %dx%d" % (ancho, alto, ANCHO, ALTO))
+            ultimo = []
+
+            def cuadro():
+                pixel = pixeles(id_ventana)
+                if pixel is None:
+                    return False
+                ultimo[:] = [(que, xy, pixel(*xy), color) for xy, color, que in PUNTOS]
+                return all(visto == color for _, _, visto, color in ultimo)
+            try:
+                esperar(cuadro, "first frame", juego)
+            except SystemExit:
+                for que, xy, visto, color in ultimo:
+                    print("%s at %s: %s, expected %s" % (que, xy, visto, color), file=sys.stderr)
+                raise
+            print("ok: the first frame: " + "; ".join(sorted({q for _, _, q in PUNTOS})))
+        finally:
+            if juego.poll() is None:
+                juego.terminate()
+            juego.wait(timeout=30)
+
+
+if __name__ == "__main__":
+    main()

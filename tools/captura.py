@@ -1,0 +1,82 @@
+"""Takes the README's picture of the game, docs/captura.png, from the real game.
+
+Usage: python3 tools/captura.py GAME_BINARY FONTS_FOLDER [PNG]   (PNG: docs/captura.png)
+
+Starts the game on a private Xvfb (the window tests' harness), waits for its
+first frame, sends a few pieces to the walls with Left, Right and Down so that
+the board holds some, lets the next piece come into view and saves the window.
+The pieces are the game's own draw, so each run gives another picture. Nothing
+is shown on the caller's display.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "window"))
+import ventana as v  # noqa: E402
+
+# Columns a new piece enters in; the pieces sent to the walls leave them empty,
+# so no row fills and the picture keeps every piece dropped.
+ENTRADA = range(v.ENTRY_COLUMN, v.ENTRY_COLUMN + 3)
+PIEZAS = 6
+
+
+def pieza(shot, asentadas):
+    """The falling piece: the board's cells that are not settled ones."""
+    return {c: k for c, k in shot.board().items() if c not in asentadas}
+
+
+def a_la_pared(game, shot, asentadas, tecla):
+    """Moves the falling piece to the wall of `tecla`, a column a press."""
+    pared = 0 if tecla == "Left" else v.COLUMNS - 1
+
+    def borde(s):
+        p = pieza(s, asentadas)
+        return (v.leftmost(p) if tecla == "Left" else v.rightmost(p)) if p else None
+    ahora = borde(shot)
+    while ahora != pared:
+        antes = ahora
+        ahora = borde(game.press_until(tecla, lambda s: borde(s) not in (None, antes),
+                                       what="the piece a column nearer the wall"))
+
+
+def soltar(game):
+    """Holds Down until the next piece shows in the entry columns."""
+    game.key_down("Down")
+    try:
+        return game.wait_screen(lambda s: any(x in ENTRADA for x, _ in s.board()),
+                                what="the next piece")
+    finally:
+        game.key_up("Down")
+
+
+def capturar(binario, fuentes, destino):
+    with v.Display() as pantalla, v.Game(pantalla, binario, fuentes) as game:
+        game.wait_window()
+        game.focus()
+        shot = game.wait_screen(v.is_game_frame, what="the first frame")
+        asentadas = {}
+        for n in range(PIEZAS):
+            a_la_pared(game, shot, asentadas, "Left" if n % 2 == 0 else "Right")
+            shot = soltar(game)
+            asentadas = {c: k for c, k in shot.board().items() if c[0] not in ENTRADA}
+        # The new piece a few rows down, wholly in view.
+        shot = game.press_until("Down", lambda s: v.lowest(pieza(s, asentadas)) >= 6,
+                                what="the new piece in view")
+        shot.save_png(destino)
+        return game.esc_until_exit()
+
+
+def main():
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: captura.py GAME_BINARY FONTS_FOLDER [PNG]")
+    raiz = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    destino = sys.argv[3] if len(sys.argv) == 4 else os.path.join(raiz, "docs", "captura.png")
+    estado = capturar(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), destino)
+    if estado != 0:
+        sys.exit("captura.py: the game ended with status %d" % estado)
+    print("captura.py: wrote", os.path.normpath(destino))
+
+
+if __name__ == "__main__":
+    main()
