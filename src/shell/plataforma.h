@@ -1,7 +1,7 @@
 // What differs between the systems the game runs on, kept in one place: one
 // source file per system implements these, plataforma_posix.cpp for Linux and
-// the other X11 desktops, plataforma_windows.cpp for Windows; the build picks
-// the one for its target.
+// the other X11 desktops, plataforma_windows.cpp for Windows, plataforma_web.cpp
+// for the browser; the build picks the one for its target.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,67 @@
+# The browser build's page, and what a player or a game portal downloads:
+#   gravane.js, gravane.wasm        the game, built with Emscripten
+#   gravane-VERSION-web/            the folder a static server serves as it is:
+#                                   index.html, pagina.js, pagina.css, the game,
+#                                   the fonts, LICENSE.txt and FONTS-LICENSE.txt
+#   gravane-VERSION-web.zip         that folder's files, at the zip's top, where
+#                                   game portals look for index.html
+set(GRAVANE_WEB ${PROJECT_SOURCE_DIR}/pkg/web)
+set(GRAVANE_CARPETA gravane-${PROJECT_VERSION}-web)
+set(GRAVANE_DENTRO ${PROJECT_BINARY_DIR}/${GRAVANE_CARPETA})
+set(GRAVANE_ZIP ${PROJECT_BINARY_DIR}/${GRAVANE_CARPETA}.zip)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# The game's loop stays a blocking loop: every rest() sleeps in the browser
+# through Asyncify. Only the functions that can be on the stack then are made
+# able to unwind (pkg/web/dormir.txt: the game's loop and waits, main under
+# each name a compiler gives it, and the library's rest, which reaches its
+# timer driver through a pointer); left to itself Asyncify would make every
+# function that calls through a pointer able to, drawing included, for a
+# larger and slower page. A name the compiler inlined away only draws a warning.
+# The runtime exits when main returns, so the page hears of it.
+# The page puts the fonts into the file system (FS) before main starts.
+set_target_properties(gravane PROPERTIES SUFFIX ".js")
+target_link_options(gravane PRIVATE
+  -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sASYNCIFY_ADD=@${GRAVANE_WEB}/dormir.txt
+  -sASYNCIFY_STACK_SIZE=16384 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+  -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
+
+# The page's title until the game sets its own, from project()'s version.
+set(GRAVANE_TITULO "Orvel's Gravane Remake ${PROJECT_VERSION}")
+configure_file(${GRAVANE_WEB}/index.html.in ${PROJECT_BINARY_DIR}/index.html @ONLY)
+
+# The licences under the names the Windows zip gives them.
+set(GRAVANE_ARCHIVOS index.html pagina.js pagina.css gravane.js gravane.wasm fuente.pcx
+    fuente2.pcx FONTS-LICENSE.txt LICENSE.txt)
+list(SORT GRAVANE_ARCHIVOS)
+
+# The commit's time dates the zip's files, looked up at every build and
+# rewritten only when it changes, as for the Windows zip.
+set(GRAVANE_FECHA ${PROJECT_BINARY_DIR}/fecha-del-commit.txt)
+add_custom_target(fecha_zip
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py --fecha
+          ${PROJECT_SOURCE_DIR} ${GRAVANE_FECHA}
+  BYPRODUCTS ${GRAVANE_FECHA} VERBATIM)
+
+# Fixed times, order and permissions: the same files give the same zip.
+add_custom_command(OUTPUT ${GRAVANE_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${GRAVANE_DENTRO}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GRAVANE_DENTRO}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/index.html ${GRAVANE_WEB}/pagina.js
+          ${GRAVANE_WEB}/pagina.css ${PROJECT_BINARY_DIR}/gravane.js
+          ${PROJECT_BINARY_DIR}/gravane.wasm ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
+          ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${GRAVANE_DENTRO}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
+          ${GRAVANE_DENTRO}/FONTS-LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${GRAVANE_DENTRO}/LICENSE.txt
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py ${GRAVANE_ZIP}
+          ${GRAVANE_DENTRO} ${GRAVANE_FECHA} ${GRAVANE_ARCHIVOS}
+  DEPENDS gravane ${PROJECT_BINARY_DIR}/index.html ${GRAVANE_WEB}/pagina.js
+          ${GRAVANE_WEB}/pagina.css ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
+          ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
+          ${PROJECT_SOURCE_DIR}/LICENSE ${GRAVANE_FECHA} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+  COMMENT "Packing ${GRAVANE_CARPETA}.zip" VERBATIM)
+add_custom_target(zip ALL DEPENDS ${GRAVANE_ZIP})
+add_dependencies(zip fecha_zip)
