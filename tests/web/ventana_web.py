@@ -164,19 +164,14 @@ def copiar_sitio(origen, destino, fuentes=None):
     """The served folder copied to `destino`, with the font files of the
     folder `fuentes` (if given) in place of its own; a font missing there
     is missing from the copy."""
-    shutil.copytree(origen, destino, symlinks=True)
+    shutil.copytree(origen, destino)
     if fuentes is not None:
         for nombre in v.FONT_FILES:
-            ruta = os.path.join(destino, nombre)
-            if os.path.lexists(ruta):
-                os.remove(ruta) if not os.path.isdir(ruta) or os.path.islink(ruta) \
-                    else shutil.rmtree(ruta)
-            propio = os.path.join(fuentes, nombre)
-            if os.path.isdir(propio) and not os.path.islink(propio):
-                shutil.copytree(propio, ruta)
-            elif os.path.lexists(propio):
-                shutil.copy(propio, ruta, follow_symlinks=False) if os.path.islink(propio) \
-                    else shutil.copy(propio, ruta)
+            ruta, propia = os.path.join(destino, nombre), os.path.join(fuentes, nombre)
+            if os.path.exists(ruta):
+                os.remove(ruta)
+            if os.path.isfile(propia):
+                shutil.copy(propia, ruta)
     return destino
 
 
@@ -210,8 +205,11 @@ class JuegoWeb(v.Game):
     def wait_window(self, timeout=v.DEFAULT_TIMEOUT):
         """Waits until the page has its canvas and has left its loading state."""
         def lista():
-            estado = self.pagina.evaluar(
-                "document.getElementById(%r) && document.body.dataset.estado" % LIENZO)
+            try:
+                estado = self.pagina.evaluar(
+                    "document.getElementById(%r) && document.body.dataset.estado" % LIENZO)
+            except nav.ErrorProtocolo:
+                return False  # the page between two documents
             return estado not in (None, False, "", "cargando")
         v.wait_for(lista, timeout, interval=0.05, what="the page's canvas")
         self.window = LIENZO
