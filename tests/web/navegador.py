@@ -124,6 +124,7 @@ class Navegador:
                 ["sh", "-c", 'exec "$0" "$@" 3<&%d 4>&%d' % (lee_chromium, escribe_chromium),
                  programa()] + opciones + ["about:blank"],
                 pass_fds=(lee_chromium, escribe_chromium), stdin=subprocess.DEVNULL,
+                env=dict(os.environ, TMPDIR=self._perfil),
                 stdout=self._salida, stderr=self._salida, start_new_session=True)
         finally:
             os.close(lee_chromium)
