@@ -240,7 +240,7 @@ class JuegoWeb(v.Game):
         return shot_de_rgb(a, b, rgb), ancho / v.WIDTH
 
     def close_button(self):
-        raise unittest.SkipTest("a page has no close button")
+        raise unittest.SkipTest("a page has no close button (what came before it passed)")
 
     def messages(self):
         texto = self.pagina.evaluar(
