@@ -9,13 +9,16 @@
 #                       cross-build the Windows exe, zip and installer into
 #                       FOLDER (build-windows/); signed with GRAVANE_CERTIFICADO
 #                       and GRAVANE_CLAVE when both are set (see the README)
+#   tools/run.sh web [FOLDER]
+#                       build the game for the browser: the page's folder and its
+#                       zip into FOLDER (build-web/)
 #   tools/run.sh source [FOLDER]
 #                       the source tarball of HEAD, into FOLDER (dist/)
 #   tools/run.sh arm arm64|armhf [FOLDER]
 #                       cross-build for ARM on a fresh Debian 12, test it under
 #                       qemu-user and package it, into FOLDER (build-ARCH/); root
-#   tools/run.sh release   the tarball, the packages, the Windows zip and installer
-#                       and their SHA256SUMS, in dist/
+#   tools/run.sh release   the tarball, the packages, the Windows zip and installer,
+#                       the web zip and their SHA256SUMS, in dist/
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -291,6 +294,23 @@ windows)
     cmake --build "$obra" -j"$(nproc)"
     ls -l "$obra"/gravane.exe "$obra"/gravane-*-win64.zip "$obra"/gravane-*-win64-setup.exe
     ;;
+web)
+    mapfile -t lista < <(paquetes_de web.txt)
+    instalar "${lista[@]}"
+    # Debian's Emscripten runs under Debian's python3 and finds its optimiser's
+    # modules (acorn) in Debian's node folder, whatever python3 and node come
+    # first on PATH.
+    export EMSDK_PYTHON=/usr/bin/python3
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+    # The library is built once and kept in build-web/allegro, for every build folder.
+    bash "$raiz/pkg/web/biblioteca.sh" "$raiz/build-web/allegro"
+    obra=${2:-$raiz/build-web}
+    emcmake cmake -S "$raiz" -B "$obra" -DGRAVANE_ALLEGRO_WEB="$raiz/build-web/allegro" \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$obra" -j"$(nproc)"
+    version=$(version_de "$raiz/CMakeLists.txt")
+    ls -l "$obra/gravane-$version-web" "$obra/gravane-$version-web.zip"
+    ;;
 source)
     fuentes "${2:-$raiz/dist}"
     ;;
@@ -329,12 +349,14 @@ release)
     version=${version#gravane-}
     bash "$raiz/tools/run.sh" package "$raiz/build-package"
     bash "$raiz/tools/run.sh" windows
+    bash "$raiz/tools/run.sh" web
     cp "$raiz"/build-package/gravane[-_]*.deb "$raiz"/build-package/gravane[-_]*.rpm \
         "$raiz"/build-package/gravane_*.dsc "$raiz"/build-package/gravane_*.debian.tar.xz \
         "$raiz"/build-package/gravane_*.orig.tar.gz "$raiz"/build-package/gravane_*.buildinfo \
         "$raiz"/build-package/gravane_*.changes \
         "$raiz/build-windows/gravane-$version-win64.zip" \
-        "$raiz/build-windows/gravane-$version-win64-setup.exe" "$raiz/dist/"
+        "$raiz/build-windows/gravane-$version-win64-setup.exe" \
+        "$raiz/build-web/gravane-$version-web.zip" "$raiz/dist/"
     for arq in "${arm[@]}"; do
         # 77: some of its tests could not run here; the package is what counts.
         bash "$raiz/tools/run.sh" arm "$arq" || [ $? -eq 77 ]
@@ -351,7 +373,7 @@ release)
     (cd "$raiz/dist" && ls -l)
     ;;
 *)
-    echo "usage: tools/run.sh play|test|package [FOLDER]|windows [FOLDER]|arm arm64|armhf [FOLDER]|source [FOLDER]|release" >&2
+    echo "usage: tools/run.sh play|test|package [FOLDER]|windows [FOLDER]|web [FOLDER]|arm arm64|armhf [FOLDER]|source [FOLDER]|release" >&2
     exit 2
     ;;
 esac

@@ -9,9 +9,10 @@ set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 destino=${1:?usage: biblioteca.sh PREFIX}
-version=4.4.3.1
-tarball=allegro4.4_$version.orig.tar.gz
-suma=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
+# The source's version, tarball and SHA-256, and its fetching, shared with the browser build.
+. "$raiz/tools/fuente_allegro.sh"
+version=$version_allegro
+tarball=$tarball_allegro
 # The project's patches to the library, applied in name order:
 #   dinput-sin-emulados.patch   keys and mouse under Wine, which lacks the emulated devices
 #   direcciones-64-bits.patch   pixel addresses that fit a 64-bit pointer
@@ -32,42 +33,7 @@ falla() {
 
 trabajo=$destino.trabajo
 rm -rf "$trabajo" "$destino"
-mkdir -p "$trabajo"/apt/{lists/partial,cache/archives/partial,partes} "$trabajo/fuente"
-
-# The machine's Debian mirror, checked against Debian's archive keyring where it is installed.
-. "$raiz/tools/espejo.sh"
-url=${ESPEJO:-$(espejo_debian)}
-[ -n "$url" ] || falla "no Debian mirror in this machine's apt sources; give one: ESPEJO=URL"
-opciones=()
-for llavero in /usr/share/keyrings/debian-archive-keyring.gpg /usr/share/keyrings/debian-archive-keyring.pgp; do
-    if [ -f "$llavero" ]; then
-        opciones=("[signed-by=$llavero]")
-        break
-    fi
-done
-# Bookworm's source package, whatever release the machine runs.
-echo "deb-src ${opciones[*]} $url bookworm main" >"$trabajo/apt/sources.list"
-apt=(apt-get -q
-    -o "Dir::Etc::SourceList=$trabajo/apt/sources.list"
-    -o "Dir::Etc::SourceParts=$trabajo/apt/partes"
-    -o "Dir::State::Lists=$trabajo/apt/lists"
-    -o "Dir::Cache=$trabajo/apt/cache"
-    -o "APT::Sandbox::User=root")
-echo "Fetching the library's source package (allegro4.4) from the machine's Debian mirror"
-"${apt[@]}" update >"$trabajo/apt-update.log" 2>&1 || {
-    cat "$trabajo/apt-update.log" >&2
-    falla "apt-get update failed with the private sources list"
-}
-# The registry may lack the Debian patch tarball, which makes apt-get fail after
-# it has fetched the upstream tarball; the build needs only that one, checked below.
-(cd "$trabajo/fuente" && "${apt[@]}" source --download-only allegro4.4 \
-    >"$trabajo/apt-source.log" 2>&1) || true
-[ -f "$trabajo/fuente/$tarball" ] || {
-    cat "$trabajo/apt-source.log" >&2
-    falla "apt-get source did not fetch $tarball"
-}
-echo "$suma  $trabajo/fuente/$tarball" | sha256sum --quiet -c - ||
-    falla "$tarball does not have the expected SHA-256 $suma"
+traer_fuente_allegro "$trabajo"
 
 tar -xzf "$trabajo/fuente/$tarball" -C "$trabajo/fuente"
 fuente=$trabajo/fuente/allegro-$version

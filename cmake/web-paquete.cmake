@@ -1,0 +1,56 @@
+# The browser build's page, and what a player or a game portal downloads:
+#   gravane.js, gravane.wasm        the game, built with Emscripten
+#   gravane-VERSION-web/            the folder a static server serves as it is:
+#                                   index.html, pagina.js, pagina.css, the game,
+#                                   the fonts and the licences
+#   gravane-VERSION-web.zip         that folder's files, at the zip's top, where
+#                                   game portals look for index.html
+set(GRAVANE_WEB ${PROJECT_SOURCE_DIR}/pkg/web)
+set(GRAVANE_CARPETA gravane-${PROJECT_VERSION}-web)
+set(GRAVANE_DENTRO ${PROJECT_BINARY_DIR}/${GRAVANE_CARPETA})
+set(GRAVANE_ZIP ${PROJECT_BINARY_DIR}/${GRAVANE_CARPETA}.zip)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# The game's loop stays a blocking loop: every rest() sleeps in the browser
+# through Asyncify. The runtime exits when main returns, so the page hears of it.
+# The page puts the fonts into the file system (FS) before main starts.
+set_target_properties(gravane PROPERTIES SUFFIX ".js")
+target_link_options(gravane PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+  -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
+
+# The page's title until the game sets its own, from project()'s version.
+set(GRAVANE_TITULO "Orvel's Gravane Remake ${PROJECT_VERSION}")
+configure_file(${GRAVANE_WEB}/index.html.in ${PROJECT_BINARY_DIR}/index.html @ONLY)
+
+set(GRAVANE_ARCHIVOS index.html pagina.js pagina.css gravane.js gravane.wasm fuente.pcx
+    fuente2.pcx LICENCIA-FUENTES.txt)
+set(copias
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${GRAVANE_DENTRO}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GRAVANE_DENTRO}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/index.html ${GRAVANE_WEB}/pagina.js
+          ${GRAVANE_WEB}/pagina.css ${PROJECT_BINARY_DIR}/gravane.js
+          ${PROJECT_BINARY_DIR}/gravane.wasm ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
+          ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
+          ${GRAVANE_DENTRO})
+set(dependencias gravane ${PROJECT_BINARY_DIR}/index.html ${GRAVANE_WEB}/pagina.js
+    ${GRAVANE_WEB}/pagina.css ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
+    ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt)
+if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+  list(APPEND copias COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE
+       ${GRAVANE_DENTRO}/LICENSE.txt)
+  list(APPEND dependencias ${PROJECT_SOURCE_DIR}/LICENSE)
+  list(APPEND GRAVANE_ARCHIVOS LICENSE.txt)
+endif()
+list(SORT GRAVANE_ARCHIVOS)
+
+# Fixed times, order and permissions: the same files give the same zip.
+add_custom_command(OUTPUT ${GRAVANE_ZIP}
+  ${copias}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py ${GRAVANE_ZIP}
+          ${GRAVANE_DENTRO} ${GRAVANE_ARCHIVOS}
+  DEPENDS ${dependencias} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+  COMMENT "Packing ${GRAVANE_CARPETA}.zip" VERBATIM)
+add_custom_target(zip ALL DEPENDS ${GRAVANE_ZIP})
