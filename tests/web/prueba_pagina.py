@@ -231,11 +231,11 @@ class Pagina(v.GameTestCase):
     def test_zip_served_from_a_fresh_folder(self):
         temp = tempfile.mkdtemp(prefix="gravane-zip-web-")
         self.addCleanup(shutil.rmtree, temp, True)
+        # The folder's files at the zip's top, where a game portal looks for index.html.
         with zipfile.ZipFile(self.zip) as z:
-            raices = {n.split("/")[0] for n in z.namelist()}
-            self.assertEqual(raices, {os.path.basename(self.binary)}, "one folder in the zip")
+            self.assertEqual(sorted(z.namelist()), sorted(os.listdir(self.binary)))
             z.extractall(temp)
-        carpeta = os.path.join(temp, raices.pop())
+        carpeta = temp
         with socket.socket() as s:
             s.bind(("127.0.0.1", 0))
             puerto = s.getsockname()[1]
