@@ -309,8 +309,6 @@ def main():
     # Reinstated: the Linux start-up is measured on the tests' X server.
     v.Display, v.Game = PantallaX, JuegoX
     temp = tempfile.mkdtemp(prefix="gravane-bench-web-")
-    os.environ["TMPDIR"] = temp
-    tempfile.tempdir = None
     try:
         piso = construir_piso(os.path.join(temp, "piso"))
         m = {"juego": [], "pausa": [], "piso": [], "version": None}

@@ -16,10 +16,8 @@ carpeta=$raiz/build-web/gravane-$version-web
 zip=$raiz/build-web/gravane-$version-web.zip
 echo "web: page built in $((SECONDS - inicio)) s"
 
-# Chromium's own scratch files go with the run's folder.
-trabajo=$(mktemp -d "$raiz/build-web/pruebas.XXXXXX")
+trabajo=$(mktemp -d)
 trap 'rm -rf "$trabajo"' EXIT
-export TMPDIR=$trabajo
 
 mapfile -t modulos < <(awk '!/^#/ && NF > 1 { for (i = 2; i <= NF; i++) if ($i == "web") print $1 }' \
     "$raiz/tests/window/modulos.txt" | sed 's|^window/||; s|\.py$||')

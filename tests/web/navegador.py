@@ -124,7 +124,6 @@ class Navegador:
                 ["sh", "-c", 'exec "$0" "$@" 3<&%d 4>&%d' % (lee_chromium, escribe_chromium),
                  programa()] + opciones + ["about:blank"],
                 pass_fds=(lee_chromium, escribe_chromium), stdin=subprocess.DEVNULL,
-                env=dict(os.environ, TMPDIR=self._perfil),
                 stdout=self._salida, stderr=self._salida, start_new_session=True)
         finally:
             os.close(lee_chromium)
@@ -208,9 +207,10 @@ class Navegador:
 
     # -- tabs
 
-    def abrir(self, url, tactil=False):
+    def abrir(self, url, tactil=False, antes=None):
         """A new tab at `url`, attached; tactil emulates a touch screen (and
-        no mouse) from before the page loads, so the page sees touch."""
+        no mouse) from before the page loads, so the page sees touch; antes,
+        if given, is called with the tab before it goes to the url."""
         objetivo = self.enviar("Target.createTarget", url="about:blank")["targetId"]
         sesion = self.enviar("Target.attachToTarget", targetId=objetivo, flatten=True)["sessionId"]
         pagina = Pagina(self, objetivo, sesion)
@@ -221,6 +221,8 @@ class Navegador:
             pagina.enviar("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
             pagina.enviar("Emulation.setEmitTouchEventsForMouse", enabled=True,
                           configuration="mobile")
+        if antes is not None:
+            antes(pagina)
         pagina.enviar("Page.navigate", url=url)
         return pagina
 

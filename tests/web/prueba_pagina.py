@@ -187,6 +187,25 @@ class Pagina(v.GameTestCase):
         juego.wait_screen(v.is_game_frame, what="the new game's first frame")
         self.assertEqual(juego.esc_until_exit(), 0)
 
+    def test_without_webassembly_or_scripts_the_page_says_so(self):
+        casos = [
+            ("no WebAssembly", lambda p: p.enviar("Page.addScriptToEvaluateOnNewDocument",
+                                                   source="delete window.WebAssembly;"),
+             "document.body.dataset.estado === 'sin-wasm' && "
+             "document.getElementById('mensaje').innerText", "WebAssembly"),
+            ("scripts off", lambda p: p.enviar("Emulation.setScriptExecutionDisabled", value=True),
+             "document.readyState === 'complete' && document.body.innerText", "JavaScript"),
+        ]
+        with nav.Servidor(self.binary) as servidor:
+            for que, antes, texto, palabra in casos:
+                with self.subTest(que):
+                    pagina = self.display.navegador.abrir(servidor.url, antes=antes)
+                    try:
+                        dicho = v.wait_for(lambda: pagina.evaluar(texto), what="the page's notice")
+                        self.assertIn(palabra, dicho)
+                    finally:
+                        pagina.cerrar()
+
     def test_damaged_fonts_give_the_message_never_a_hang(self):
         """A sample of the damaged-font cases: every fourth case of each font,
         as plain files (a page gets bytes or none, never a folder or a pipe),
