@@ -12,7 +12,8 @@ from one run, the page and the floor one after the other, each in a fresh
 headless chromium of its own, a few times each; medians are compared:
   play        processor time per second (utime + stime from /proc/PID/stat,
               summed over chromium's whole process tree), a key every 0.65 s
-  paused      the same with the game paused (the floor has no pause: its one figure)
+  paused      the same with the game paused, against the waiting floor (the floor
+              page served with ?espera: its first picture, then only 10 ms sleeps)
   key         key to screen: from the page's keydown to the first browser frame
               whose canvas shows the piece a column over
   download    every file of the folder, as it is and gzip-compressed, and the zip
@@ -130,9 +131,9 @@ def cpu_por_segundo(navegador, segundos, pulsar=None):
 class Sesion:
     """A fresh chromium on one served folder, the page open and drawn."""
 
-    def __init__(self, carpeta, es_juego):
+    def __init__(self, carpeta, es_juego, consulta=""):
         self.pantalla = w.PantallaWeb()
-        self.juego = w.JuegoWeb(self.pantalla, carpeta)
+        self.juego = w.JuegoWeb(self.pantalla, carpeta, consulta=consulta)
         self.juego.wait_window()
         if es_juego:
             self.juego.wait_screen(v.is_game_frame, what="the game's first frame")
@@ -164,6 +165,14 @@ def medir_piso(carpeta, segundos):
     s = Sesion(carpeta, False)
     try:
         return cpu_por_segundo(s.pantalla.navegador, segundos, s.pulsar)
+    finally:
+        s.close()
+
+
+def medir_piso_espera(carpeta, segundos):
+    s = Sesion(carpeta, False, "?espera")
+    try:
+        return cpu_por_segundo(s.pantalla.navegador, segundos)
     finally:
         s.close()
 
@@ -240,7 +249,8 @@ def pct(x):
 
 def informe(a, medidas):
     m = medidas
-    juego, pausa, piso = (statistics.median(m[k]) for k in ("juego", "pausa", "piso"))
+    juego, pausa, piso, espera = (statistics.median(m[k])
+                                  for k in ("juego", "pausa", "piso", "espera"))
     filas = m["bytes"]
     total, total_gz = sum(f[1] for f in filas), sum(f[2] for f in filas)
     tecla = statistics.median(m["tecla"]) if m["tecla"] else float("nan")
@@ -256,7 +266,8 @@ def informe(a, medidas):
     t.append("|---|---|---|---|---|---|")
     t.append("| Play: CPU per second, all of chromium's processes | %s | %s | %.2f × | ≤ %.2f × | %s |"
              % (pct(juego), pct(piso), juego / piso, META, cumple(juego <= META * piso)))
-    t.append("| Paused: CPU per second | %s | %s | %.2f × | | |" % (pct(pausa), pct(piso), pausa / piso))
+    t.append("| Paused: CPU per second (against the waiting floor) | %s | %s | %.2f × | | |"
+             % (pct(pausa), pct(espera), pausa / espera))
     t.append("| Download, gzip -9 (as it is) | %.0f kB (%.0f kB) | | | < 1 MB compressed | %s |"
              % (total_gz / 1000, total / 1000, cumple(total_gz < META_BYTES)))
     t.append("| The zip | %.0f kB | | | | |" % (m["zip"] / 1000))
@@ -267,9 +278,10 @@ def informe(a, medidas):
     t.append("Medians of %d runs each (load: %d, Linux start-up: %d, key: %d moves); each run a fresh "
              "headless chromium, %d s measured after the first frame and a second more."
              % (a.repeticiones, a.cargas, a.cargas, len(m["tecla"]), a.segundos))
-    t.append("Every run: play %s (page/floor), paused %s; load %s ms; Linux %s ms; key %s ms."
+    t.append("Every run: play %s (page/floor), paused %s (page/waiting floor); load %s ms; "
+             "Linux %s ms; key %s ms."
              % (", ".join("%s/%s" % (pct(x), pct(y)) for x, y in zip(m["juego"], m["piso"])),
-                ", ".join(pct(x) for x in m["pausa"]),
+                ", ".join("%s/%s" % (pct(x), pct(y)) for x, y in zip(m["pausa"], m["espera"])),
                 ", ".join("%.0f" % x for x in m["carga"]),
                 ", ".join("%.0f" % x for x in m["linux"]),
                 ", ".join("%.0f" % x for x in m["tecla"])))
@@ -311,12 +323,13 @@ def main():
     temp = tempfile.mkdtemp(prefix="gravane-bench-web-")
     try:
         piso = construir_piso(os.path.join(temp, "piso"))
-        m = {"juego": [], "pausa": [], "piso": [], "version": None}
+        m = {"juego": [], "pausa": [], "piso": [], "espera": [], "version": None}
         for _ in range(a.repeticiones):
             j, p = medir_juego(carpeta, a.segundos)
             m["juego"].append(j)
             m["pausa"].append(p)
             m["piso"].append(medir_piso(piso, a.segundos))
+            m["espera"].append(medir_piso_espera(piso, a.segundos))
         with nav.Navegador() as n:
             m["version"] = n.version
         m["tecla"] = tecla_a_pantalla(carpeta)

@@ -1,9 +1,10 @@
 /* The floor page: the least the game's loop can do in a browser. Each pass
  * copies a 680 x 480 picture to the screen's memory and sleeps 7 ms, the sleep
  * yielding to the browser through Asyncify as the game's rest(7) does; the
- * screen reaches the page's canvas at most once per browser frame, when it
- * changed. It draws the game's background colour, so the same first-frame
- * probe sees it. */
+ * screen reaches the page's canvas at most once per browser frame, and only
+ * when it changed. It draws the game's background colour, so the same first-frame
+ * probe sees it. Served with "?espera", it is the waiting floor: after its
+ * first picture, only 10 ms sleeps, as the game's pause polls. */
 #include <emscripten.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -23,22 +24,26 @@ static void pintarFondo(void) {
     }
 }
 
-/* Once per browser frame, the screen to the canvas if a pass changed it. */
+/* A pass that changed the screen asks for the next browser frame, once; that
+ * frame puts the screen on the canvas. With no change, no frame is asked for. */
 static void prepararLienzo(void) {
     EM_ASM({
         const lienzo = document.getElementById("pantalla");
         const contexto = lienzo.getContext("2d");
         const imagen = contexto.createImageData($1, $2);
+        let pedido = false;
         function mostrar() {
-            if (Module.sucio) {
-                imagen.data.set(HEAPU8.subarray($0, $0 + $1 * $2 * 4));
-                contexto.putImageData(imagen, 0, 0);
-                Module.sucio = 0;
-                document.body.dataset.estado = "jugando";
-            }
-            requestAnimationFrame(mostrar);
+            pedido = false;
+            imagen.data.set(HEAPU8.subarray($0, $0 + $1 * $2 * 4));
+            contexto.putImageData(imagen, 0, 0);
+            document.body.dataset.estado = "jugando";
         }
-        requestAnimationFrame(mostrar);
+        Module.cambiada = function() {
+            if (!pedido) {
+                pedido = true;
+                requestAnimationFrame(mostrar);
+            }
+        };
     }, pantalla, ANCHO, ALTO);
 }
 
@@ -47,11 +52,17 @@ int main(void) {
     pantalla = malloc(BYTES);
     pintarFondo();
     prepararLienzo();
+    if (EM_ASM_INT({ return location.search.indexOf("espera") >= 0 ? 1 : 0; })) {
+        memcpy(pantalla, cuadro, BYTES);
+        EM_ASM({ Module.cambiada(); });
+        for (;;)
+            emscripten_sleep(10);
+    }
     for (int pasada = 0;; pasada++) {
         /* One pixel changes each pass, so every pass is a new picture. */
         cuadro[4 * (pasada % ANCHO)] ^= 1;
         memcpy(pantalla, cuadro, BYTES);
-        EM_ASM({ Module.sucio = 1; });
+        EM_ASM({ Module.cambiada(); });
         emscripten_sleep(7);
     }
 }

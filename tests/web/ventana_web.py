@@ -179,10 +179,11 @@ class JuegoWeb(v.Game):
     """In place of ventana.Game: the page in a new tab.
 
     binary:  the web folder; fonts / workdir: a folder whose fonts replace the
-    folder's own (see copiar_sitio); tactil: the tab emulates a touch screen."""
+    folder's own (see copiar_sitio); tactil: the tab emulates a touch screen;
+    consulta: a query added to the page's address ("?..."), for the benchmark's floor."""
 
     def __init__(self, display, binary, fonts=None, workdir=None, strace=False,
-                 extra_env=None, tactil=False):
+                 extra_env=None, tactil=False, consulta=""):
         if display is None or strace:
             raise unittest.SkipTest("a page has no display to lose and no files to trace")
         self.display = display
@@ -195,7 +196,7 @@ class JuegoWeb(v.Game):
             self.sitio = copiar_sitio(binary, os.path.join(self._temp, "sitio"),
                                       workdir if workdir is not None else fonts)
             self.servidor = nav.Servidor(self.sitio)
-            self.pagina = display.navegador.abrir(self.servidor.url, tactil=tactil)
+            self.pagina = display.navegador.abrir(self.servidor.url + consulta, tactil=tactil)
             display.pagina = self.pagina
             self.proc = _Proceso(self)
         except BaseException:
