@@ -16,8 +16,12 @@ carpeta=$raiz/build-web/gravane-$version-web
 zip=$raiz/build-web/gravane-$version-web.zip
 echo "web: page built in $((SECONDS - inicio)) s"
 
+# Everything the run makes in the temporary folder (chromium's profiles and
+# sockets, the served copies) goes with it, whatever happens. A short path:
+# chromium's socket in it must fit a socket address.
 trabajo=$(mktemp -d)
 trap 'rm -rf "$trabajo"' EXIT
+export TMPDIR=$trabajo
 
 mapfile -t modulos < <(awk '!/^#/ && NF > 1 { for (i = 2; i <= NF; i++) if ($i == "web") print $1 }' \
     "$raiz/tests/window/modulos.txt" | sed 's|^window/||; s|\.py$||')

@@ -257,12 +257,16 @@ class Navegador:
                 except ProcessLookupError:
                     pass
                 self.proc.wait()
-        # Helpers of chromium left in its process group die with it.
+        # Helpers of chromium left in its process group die with it, and are
+        # gone before its profile is removed (else they write into it anew).
         if self.proc is not None:
-            try:
-                os.killpg(self.proc.pid, signal.SIGKILL)
-            except (ProcessLookupError, PermissionError):
-                pass
+            fin = time.monotonic() + 10
+            while time.monotonic() < fin:
+                try:
+                    os.killpg(self.proc.pid, signal.SIGKILL)
+                except (ProcessLookupError, PermissionError):
+                    break
+                time.sleep(0.05)
         for fd in (getattr(self, "_escribe", None), getattr(self, "_lee", None)):
             if fd is not None:
                 try:
