@@ -12,11 +12,18 @@ set(GRAVANE_ZIP ${PROJECT_BINARY_DIR}/${GRAVANE_CARPETA}.zip)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # The game's loop stays a blocking loop: every rest() sleeps in the browser
-# through Asyncify. The runtime exits when main returns, so the page hears of it.
+# through Asyncify. Only the functions that can be on the stack then are made
+# able to unwind (pkg/web/dormir.txt: the game's loop and waits, main under
+# each name a compiler gives it, and the library's rest, which reaches its
+# timer driver through a pointer); left to itself Asyncify would make every
+# function that calls through a pointer able to, drawing included, for a
+# larger and slower page. A name the compiler inlined away only draws a warning.
+# The runtime exits when main returns, so the page hears of it.
 # The page puts the fonts into the file system (FS) before main starts.
 set_target_properties(gravane PROPERTIES SUFFIX ".js")
 target_link_options(gravane PRIVATE
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+  -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sASYNCIFY_ADD=@${GRAVANE_WEB}/dormir.txt
+  -sASYNCIFY_STACK_SIZE=16384 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
 
@@ -34,6 +41,7 @@ set(copias
           ${PROJECT_BINARY_DIR}/gravane.wasm ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
           ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
           ${GRAVANE_DENTRO})
+set_property(TARGET gravane APPEND PROPERTY LINK_DEPENDS ${GRAVANE_WEB}/dormir.txt)
 set(dependencias gravane ${PROJECT_BINARY_DIR}/index.html ${GRAVANE_WEB}/pagina.js
     ${GRAVANE_WEB}/pagina.css ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
     ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt)

@@ -2,7 +2,8 @@
 // whole multiples, gives keys and touch buttons to the library's keyboard
 // driver and says when the game has ended. <body data-estado> tells where
 // the page is: cargando, jugando (first frame shown), terminado (the game
-// ended), mensaje (the game's message is shown), error, sin-wasm.
+// ended), mensaje (the game's message is shown), error, sin-wasm; and
+// <body data-salida> the game's exit status once it has ended.
 "use strict";
 
 (function () {
@@ -29,8 +30,9 @@
 
   // The largest whole multiple of the game's size that fits, never below 1.
   function escalar() {
-    var libreAlto = window.innerHeight - (tactil.hidden ? 0 : tactil.offsetHeight + 12);
-    var k = Math.floor(Math.min(window.innerWidth / ANCHO, libreAlto / ALTO));
+    var raiz = document.documentElement;
+    var libreAlto = raiz.clientHeight - (tactil.hidden ? 0 : tactil.offsetHeight + 12);
+    var k = Math.floor(Math.min(raiz.clientWidth / ANCHO, libreAlto / ALTO));
     if (!(k >= 1)) {
       k = 1;
     }
@@ -117,7 +119,10 @@
     });
   }
 
-  function terminar() {
+  // The game's exit status goes on <body data-salida> as a desktop reports it:
+  // 0 after Esc, 255 after its message.
+  function terminar(salida) {
+    cuerpo.setAttribute("data-salida", String(salida & 255));
     if (hayMensaje) {
       return;
     }
@@ -134,6 +139,16 @@
     fijarEstado("sin-wasm");
     mostrarMensaje("This browser cannot run WebAssembly, which the game needs.");
     fijarEstado("sin-wasm");
+    return;
+  }
+
+  // Opened from a file, the browser refuses to fetch the game's .wasm and
+  // fonts beside the page (file:// has no origin): a web server is needed.
+  if (window.location.protocol === "file:") {
+    mostrarMensaje("This page must be opened through a web server, not as a file: the " +
+      "browser does not let it load the game beside it. In this folder, run " +
+      "\"python3 -m http.server\" and open http://localhost:8000/");
+    fijarEstado("error");
     return;
   }
 
