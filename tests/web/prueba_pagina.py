@@ -104,7 +104,7 @@ class Pagina(v.GameTestCase):
                 self.assertEqual(malos[:10], [], "blurred or wrong on the screen")
         self.assertEqual(juego.esc_until_exit(), 0)
 
-    def test_below_one_times_it_stays_at_one_and_the_keys_never_scroll(self):
+    def test_below_one_times_it_stays_at_one_scrollable_and_the_keys_never_scroll(self):
         juego = self.start_game()
         juego.pagina.enviar("Emulation.setDeviceMetricsOverride", width=500, height=360,
                             deviceScaleFactor=1, mobile=False)
@@ -116,6 +116,16 @@ class Pagina(v.GameTestCase):
             juego.key(tecla)
         juego.wait_screen(lambda s: pieza(s) != antes, what="the piece moved by the keys")
         self.assertEqual(juego.pagina.evaluar("[scrollX, scrollY]"), [0, 0])
+        # The whole canvas can be scrolled to: none of it before the page's
+        # start, none beyond its scrollable size.
+        x, y, ancho, alto = juego.pagina.evaluar(
+            "(r => [r.x + scrollX, r.y + scrollY, document.documentElement.scrollWidth,"
+            " document.documentElement.scrollHeight])"
+            "(document.getElementById(%r).getBoundingClientRect())" % w.LIENZO)
+        self.assertGreaterEqual(x, 0)
+        self.assertGreaterEqual(y, 0)
+        self.assertGreaterEqual(ancho, x + v.WIDTH)
+        self.assertGreaterEqual(alto, y + v.HEIGHT)
         self.assertEqual(juego.esc_until_exit(), 0)
 
     def test_touch_buttons(self):
