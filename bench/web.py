@@ -1,0 +1,352 @@
+#!/usr/bin/env python3
+"""What the browser page costs, against a floor page in the same browser.
+
+    python3 bench/web.py CARPETA_WEB LINUX_GAME FONTS [--segundos S] [--repeticiones N]
+                         [--cargas N] [--documento docs/performance.md]
+
+CARPETA_WEB is the folder `tools/run.sh web` leaves (build-web/gravane-VERSION-web).
+The floor page (bench/web/piso_web.c: a 680 x 480 picture copied to the screen
+every pass, 7 ms of sleep through Asyncify, the screen on the canvas at most
+once per browser frame) is built here with Debian's emcc. Every figure comes
+from one run, the page and the floor one after the other, each in a fresh
+headless chromium of its own, a few times each; medians are compared:
+  play        processor time per second (utime + stime from /proc/PID/stat,
+              summed over chromium's whole process tree), a key every 0.65 s
+  paused      the same with the game paused, against the waiting floor (the floor
+              page served with ?espera: its first picture, then only 10 ms sleeps)
+  key         key to screen: from the page's keydown to the first browser frame
+              whose canvas shows the piece a column over
+  download    every file of the folder, as it is and gzip-compressed, and the zip
+  load        from the start of the page's navigation to its first frame, beside
+              the Linux build's exec to its first frame on the tests' X server
+Prints a table and, with --documento, writes it into that file's browser section.
+"""
+
+import argparse
+import datetime
+import gzip
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+AQUI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(AQUI, "..", "tests", "web"))
+import ventana_web as w  # noqa: E402  the browser tests' chromium, server and screen
+import navegador as nav  # noqa: E402
+
+v = w.v
+PantallaX, JuegoX = v.Display, v.Game
+TECLAS = ["Left", "Right", "Up", "Left", "Right", "space"]
+META = 1.15           # play within this many times the floor
+META_BYTES = 1 << 20  # the whole download, compressed
+
+# In the page: when the first frame showed, measured from the start of the
+# navigation (the state turns "jugando" with the first frame on the canvas).
+_MARCAR_PRIMER_CUADRO = """
+new MutationObserver((m, o) => {
+  if (document.body && document.body.dataset.estado === "jugando") {
+    window.__primerCuadro = performance.now(); o.disconnect();
+  }
+}).observe(document, {attributes: true, subtree: true, attributeFilter: ["data-estado"]});
+"""
+
+# Key to screen: resolves with the milliseconds from the keydown of `tecla` to
+# the first animation frame whose canvas shows the board's leftmost block in
+# another column than before; null if none within 2 s.
+_ESPERAR_MOVIMIENTO = """
+window.__movimiento = new Promise(resolver => {
+  const c = document.getElementById(%r);
+  const o = document.createElement("canvas"); o.width = 200; o.height = 400;
+  const x = o.getContext("2d", {willReadFrequently: true});
+  function columna() {
+    x.drawImage(c, 240, 40, 200, 400, 0, 0, 200, 400);
+    const d = x.getImageData(0, 0, 200, 400).data;
+    for (let i = 0; i < 10; i++)
+      for (let j = 0; j < 20; j++) {
+        const k = 4 * ((20 * j + 10) * 200 + 20 * i + 10);
+        if (d[k] !== 140 || d[k + 1] !== 70 || d[k + 2] !== 70) return i;
+      }
+    return -1;
+  }
+  const antes = columna();
+  let t0 = null;
+  addEventListener("keydown", () => { if (t0 === null) t0 = performance.now(); },
+                   {capture: true, once: true});
+  function mirar(t) {
+    if (t0 !== null && columna() !== antes) return resolver(performance.now() - t0);
+    if (t0 !== null && performance.now() - t0 > 2000) return resolver(null);
+    requestAnimationFrame(mirar);
+  }
+  requestAnimationFrame(mirar);
+}); 1""" % w.LIENZO
+
+
+def construir_piso(destino):
+    """The floor page built with Debian's emcc into `destino`."""
+    env = dict(os.environ)
+    # Debian's emcc runs its optimiser with node; a node other than Debian's
+    # first on PATH finds Debian's acorn only through NODE_PATH.
+    if os.path.isdir("/usr/share/nodejs"):
+        env["NODE_PATH"] = "/usr/share/nodejs"
+    os.makedirs(destino, exist_ok=True)
+    subprocess.run(["emcc", "-O2", "-sASYNCIFY", os.path.join(AQUI, "web", "piso_web.c"),
+                    "-o", os.path.join(destino, "piso_web.js")], check=True, env=env)
+    shutil.copy(os.path.join(AQUI, "web", "piso_web.html"), os.path.join(destino, "index.html"))
+    return destino
+
+
+def cpu_de(pids):
+    """utime + stime in seconds of each pid still there: {pid: seconds}."""
+    tics = os.sysconf("SC_CLK_TCK")
+    cuenta = {}
+    for pid in pids:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                campos = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        cuenta[pid] = (int(campos[11]) + int(campos[12])) / tics
+    return cuenta
+
+
+def cpu_por_segundo(navegador, segundos, pulsar=None):
+    """Processor seconds of chromium's process tree per wall second over the
+    next `segundos` (a process that starts meanwhile counts from zero)."""
+    antes, t0 = cpu_de(navegador.procesos()), time.monotonic()
+    n = 0
+    while time.monotonic() - t0 < segundos:
+        if pulsar is not None:
+            pulsar(TECLAS[n % len(TECLAS)])
+            n += 1
+        time.sleep(0.65)
+    despues, t1 = cpu_de(navegador.procesos()), time.monotonic()
+    usado = sum(s - antes.get(pid, 0.0) for pid, s in despues.items())
+    return usado / (t1 - t0)
+
+
+class Sesion:
+    """A fresh chromium on one served folder, the page open and drawn."""
+
+    def __init__(self, carpeta, es_juego, consulta=""):
+        self.pantalla = w.PantallaWeb()
+        self.juego = w.JuegoWeb(self.pantalla, carpeta, consulta=consulta)
+        self.juego.wait_window()
+        if es_juego:
+            self.juego.wait_screen(v.is_game_frame, what="the game's first frame")
+        else:
+            self.juego.wait_screen(lambda s: s.pixel(10, 10) == v.FONDO, what="the floor's frame")
+        time.sleep(1)  # the first frames' compile and layout left out of the window
+
+    def pulsar(self, tecla):
+        self.juego.key(tecla, 50)
+
+    def close(self):
+        self.juego.close()
+        self.pantalla.close()
+
+
+def medir_juego(carpeta, segundos):
+    s = Sesion(carpeta, True)
+    try:
+        juego = cpu_por_segundo(s.pantalla.navegador, segundos, s.pulsar)
+        s.juego.press_until("p", v.is_paused, what="the pause")
+        time.sleep(1)
+        pausa = cpu_por_segundo(s.pantalla.navegador, segundos)
+        return juego, pausa
+    finally:
+        s.close()
+
+
+def medir_piso(carpeta, segundos):
+    s = Sesion(carpeta, False)
+    try:
+        return cpu_por_segundo(s.pantalla.navegador, segundos, s.pulsar)
+    finally:
+        s.close()
+
+
+def medir_piso_espera(carpeta, segundos):
+    s = Sesion(carpeta, False, "?espera")
+    try:
+        return cpu_por_segundo(s.pantalla.navegador, segundos)
+    finally:
+        s.close()
+
+
+def tecla_a_pantalla(carpeta, veces=12):
+    """Milliseconds from keydown to the frame showing the move, for `veces` moves."""
+    s = Sesion(carpeta, True)
+    tiempos = []
+    try:
+        pagina = s.juego.pagina
+        for n in range(veces):
+            if len(s.juego.screenshot().board()) > 4:
+                break  # the first piece has settled: a move is no longer certain
+            pagina.evaluar(_ESPERAR_MOVIMIENTO)
+            tecla = "Left" if n % 2 == 0 else "Right"
+            with s.juego.held(tecla):
+                ms = pagina.evaluar("window.__movimiento", promesa=True)
+            if ms is not None:
+                tiempos.append(ms)
+    finally:
+        s.close()
+    return tiempos
+
+
+def carga_a_primer_cuadro(carpeta, veces):
+    """Milliseconds from the start of navigation to the first frame, in a fresh browser each time."""
+    tiempos = []
+    for _ in range(veces):
+        with nav.Servidor(carpeta) as servidor, nav.Navegador() as navegador:
+            objetivo = navegador.enviar("Target.createTarget", url="about:blank")["targetId"]
+            sesion = navegador.enviar("Target.attachToTarget", targetId=objetivo,
+                                      flatten=True)["sessionId"]
+            pagina = nav.Pagina(navegador, objetivo, sesion)
+            pagina.enviar("Page.enable")
+            pagina.enviar("Page.addScriptToEvaluateOnNewDocument", source=_MARCAR_PRIMER_CUADRO)
+            pagina.enviar("Page.navigate", url=servidor.url)
+            tiempos.append(v.wait_for(lambda: pagina.evaluar("window.__primerCuadro"),
+                                      what="the first frame"))
+    return tiempos
+
+
+def arranque_linux(juego, fuentes, veces):
+    """Milliseconds from starting the Linux build to its first frame on the X
+    server, as the tests' harness sees it (polled screenshots)."""
+    tiempos = []
+    with PantallaX() as pantalla:
+        for _ in range(veces):
+            t0 = time.monotonic()
+            with JuegoX(pantalla, juego, fuentes) as g:
+                g.wait_window()
+                g.wait_screen(v.is_game_frame, what="the first frame")
+                tiempos.append((time.monotonic() - t0) * 1000)
+                g.close_button()
+                g.wait_exit()
+    return tiempos
+
+
+def bytes_de(carpeta):
+    """(file, bytes, gzip -9 bytes) of every file of the folder."""
+    filas = []
+    for raiz, _, nombres in os.walk(carpeta):
+        for nombre in sorted(nombres):
+            ruta = os.path.join(raiz, nombre)
+            with open(ruta, "rb") as f:
+                datos = f.read()
+            filas.append((os.path.relpath(ruta, carpeta), len(datos),
+                          len(gzip.compress(datos, 9, mtime=0))))
+    return filas
+
+
+def pct(x):
+    return "%.1f %%" % (100 * x)
+
+
+def informe(a, medidas):
+    m = medidas
+    juego, pausa, piso, espera = (statistics.median(m[k])
+                                  for k in ("juego", "pausa", "piso", "espera"))
+    filas = m["bytes"]
+    total, total_gz = sum(f[1] for f in filas), sum(f[2] for f in filas)
+    tecla = statistics.median(m["tecla"]) if m["tecla"] else float("nan")
+    carga = statistics.median(m["carga"])
+    linux = statistics.median(m["linux"])
+    cumple = lambda ok: "met" if ok else "NOT met"
+    t = []
+    t.append("Measured %s with %s on %d processors (nproc), %s."
+             % (datetime.date.today().isoformat(), m["version"], os.cpu_count(),
+                os.uname().release))
+    t.append("")
+    t.append("| Figure | Page | Floor page | Page vs floor | Goal | |")
+    t.append("|---|---|---|---|---|---|")
+    t.append("| Play: CPU per second, all of chromium's processes | %s | %s | %.2f × | ≤ %.2f × | %s |"
+             % (pct(juego), pct(piso), juego / piso, META, cumple(juego <= META * piso)))
+    t.append("| Paused: CPU per second (against the waiting floor) | %s | %s | %.2f × | | |"
+             % (pct(pausa), pct(espera), pausa / espera))
+    t.append("| Download, gzip -9 (as it is) | %.0f kB (%.0f kB) | | | < 1 MB compressed | %s |"
+             % (total_gz / 1000, total / 1000, cumple(total_gz < META_BYTES)))
+    t.append("| The zip | %.0f kB | | | | |" % (m["zip"] / 1000))
+    t.append("| Key to screen (keydown to the frame showing the move) | %.1f ms | | | | |" % tecla)
+    t.append("| Load to first frame (page) / exec to first frame (Linux build) | %.0f ms | | "
+             "Linux build: %.0f ms | | |" % (carga, linux))
+    t.append("")
+    t.append("Medians of %d runs each (load: %d, Linux start-up: %d, key: %d moves); each run a fresh "
+             "headless chromium, %d s measured after the first frame and a second more."
+             % (a.repeticiones, a.cargas, a.cargas, len(m["tecla"]), a.segundos))
+    t.append("Every run: play %s (page/floor), paused %s (page/waiting floor); load %s ms; "
+             "Linux %s ms; key %s ms."
+             % (", ".join("%s/%s" % (pct(x), pct(y)) for x, y in zip(m["juego"], m["piso"])),
+                ", ".join("%s/%s" % (pct(x), pct(y)) for x, y in zip(m["pausa"], m["espera"])),
+                ", ".join("%.0f" % x for x in m["carga"]),
+                ", ".join("%.0f" % x for x in m["linux"]),
+                ", ".join("%.0f" % x for x in m["tecla"])))
+    t.append("")
+    t.append("| File | Bytes | gzip -9 |")
+    t.append("|---|---|---|")
+    for nombre, n, gz in filas:
+        t.append("| `%s` | %d | %d |" % (nombre, n, gz))
+    t.append("| all | %d | %d |" % (total, total_gz))
+    return "\n".join(t)
+
+
+def escribir_documento(ruta, texto):
+    """Replaces what lies between the browser table's two marks."""
+    inicio, fin = "<!-- browser table: written by bench/web.py -->", "<!-- end of browser table -->"
+    with open(ruta) as f:
+        doc = f.read()
+    if inicio not in doc:
+        raise SystemExit("%s has no line %s" % (ruta, inicio))
+    a, b = doc.index(inicio) + len(inicio), doc.index(fin)
+    with open(ruta, "w") as f:
+        f.write(doc[:a] + "\n" + texto + "\n" + doc[b:])
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("carpeta")
+    ap.add_argument("juego_linux")
+    ap.add_argument("fuentes")
+    ap.add_argument("--segundos", type=float, default=10)
+    ap.add_argument("--repeticiones", type=int, default=3)
+    ap.add_argument("--cargas", type=int, default=5)
+    ap.add_argument("--documento")
+    a = ap.parse_args()
+    carpeta = os.path.abspath(a.carpeta)
+    w.usar_la_pagina(carpeta, a.fuentes)
+    # Reinstated: the Linux start-up is measured on the tests' X server.
+    v.Display, v.Game = PantallaX, JuegoX
+    temp = tempfile.mkdtemp(prefix="gravane-bench-web-")
+    try:
+        piso = construir_piso(os.path.join(temp, "piso"))
+        m = {"juego": [], "pausa": [], "piso": [], "espera": [], "version": None}
+        for _ in range(a.repeticiones):
+            j, p = medir_juego(carpeta, a.segundos)
+            m["juego"].append(j)
+            m["pausa"].append(p)
+            m["piso"].append(medir_piso(piso, a.segundos))
+            m["espera"].append(medir_piso_espera(piso, a.segundos))
+        with nav.Navegador() as n:
+            m["version"] = n.version
+        m["tecla"] = tecla_a_pantalla(carpeta)
+        m["carga"] = carga_a_primer_cuadro(carpeta, a.cargas)
+        m["linux"] = arranque_linux(os.path.abspath(a.juego_linux), os.path.abspath(a.fuentes),
+                                    a.cargas)
+        m["bytes"] = bytes_de(carpeta)
+        zips = [f for f in os.listdir(os.path.dirname(carpeta))
+                if f == os.path.basename(carpeta) + ".zip"]
+        m["zip"] = os.path.getsize(os.path.join(os.path.dirname(carpeta), zips[0])) if zips else 0
+    finally:
+        shutil.rmtree(temp, ignore_errors=True)
+    texto = informe(a, m)
+    print(texto)
+    if a.documento:
+        escribir_documento(a.documento, texto)
+
+
+if __name__ == "__main__":
+    main()

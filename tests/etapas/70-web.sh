@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# ctest-label: web
+# The browser page in Debian's headless chromium: the page built by
+# `tools/run.sh web` into build-web/, then the window tests marked `web` in
+# tests/window/modulos.txt run against it through tests/web/ventana_web.py,
+# and the page's own tests (tests/web/prueba_pagina.py: the first frame
+# against the Linux build's, the scale, touch, the end, damaged fonts, the
+# zip). The two runs go side by side, each with a browser of its own.
+set -euo pipefail
+
+raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+inicio=$SECONDS
+bash "$raiz/tools/run.sh" web </dev/null
+version=$(cat "$raiz/build/version.txt")
+carpeta=$raiz/build-web/gravane-$version-web
+zip=$raiz/build-web/gravane-$version-web.zip
+echo "web: page built in $((SECONDS - inicio)) s"
+
+# Everything the run makes in the temporary folder (chromium's profiles and
+# sockets, the served copies) goes with it, whatever happens. A short path:
+# chromium's socket in it must fit a socket address.
+trabajo=$(mktemp -d)
+trap 'rm -rf "$trabajo"' EXIT
+export TMPDIR=$trabajo
+
+mapfile -t modulos < <(awk '!/^#/ && NF > 1 { for (i = 2; i <= NF; i++) if ($i == "web") print $1 }' \
+    "$raiz/tests/window/modulos.txt" | sed 's|^window/||; s|\.py$||')
+python3 "$raiz/tests/web/ventana_web.py" "$carpeta" "$raiz/assets" "${modulos[@]}" \
+    >"$trabajo/ventana.out" 2>&1 &
+pid=$!
+estado_pagina=0
+python3 "$raiz/tests/web/prueba_pagina.py" "$carpeta" "$raiz/assets" "$raiz/build/gravane" "$zip" \
+    >"$trabajo/pagina.out" 2>&1 || estado_pagina=$?
+estado_ventana=0
+wait "$pid" || estado_ventana=$?
+echo "== the window tests against the page (${modulos[*]})"
+cat "$trabajo/ventana.out"
+echo "== the page's own tests"
+cat "$trabajo/pagina.out"
+fallo=0
+[ "$estado_ventana" -eq 0 ] || { echo "web: window tests FAILED"; fallo=1; }
+[ "$estado_pagina" -eq 0 ] || { echo "web: page tests FAILED"; fallo=1; }
+[ "$fallo" -eq 0 ] || exit 1
+echo "web: passed in $((SECONDS - inicio)) s"
