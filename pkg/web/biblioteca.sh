@@ -17,49 +17,15 @@ destino=${1:?usage: biblioteca.sh PREFIX}
 #   teclado-y-raton.patch           the keyboard and mouse drivers, from the page's events
 parches=("$raiz"/pkg/web/*.patch)
 
-# What the cached build was made from: the version, every patch, this script
-# and the compiler's version.
-huella=$( (echo "$version_allegro"; cat "${parches[@]}" "${BASH_SOURCE[0]}"; emcc --version | head -n 1) |
-    sha256sum | cut -d' ' -f1)
-if [ -f "$destino/lib/liballeg.a" ] && [ "$(cat "$destino/.huella" 2>/dev/null)" = "$huella" ]; then
-    exit 0
-fi
+# What the cached build was made from: the version, every patch, this script,
+# the shared build steps and the compiler's version.
+huella=$( (echo "$version_allegro"; cat "${parches[@]}" "${BASH_SOURCE[0]}" "$raiz/tools/fuente_allegro.sh"
+    emcc --version | head -n 1) | sha256sum | cut -d' ' -f1)
+biblioteca_hecha && exit 0
 
-falla() {
-    echo "biblioteca.sh: $*" >&2
-    exit 1
-}
-
-trabajo=$destino.trabajo
-rm -rf "$trabajo" "$destino"
-traer_fuente_allegro "$trabajo"
-
-tar -xzf "$trabajo/fuente/$tarball_allegro" -C "$trabajo/fuente"
-fuente=$trabajo/fuente/allegro-$version_allegro
-for parche in "${parches[@]}"; do
-    patch -d "$fuente" -p1 --forward --quiet <"$parche" || falla "the patch $parche does not apply"
-done
-
+preparar_fuente_allegro "${parches[@]}"
 # RT_LIBRARY: the look-up of a clock library finds nothing in Emscripten's
 # system; the browser's sources need none.
 echo "Building the library for the browser (static, Emscripten)"
-emcmake cmake -S "$fuente" -B "$trabajo/obra" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$destino" -DSHARED=OFF -DWANT_X11=OFF -DWANT_MODULES=OFF \
-    -DWANT_OSS=OFF -DWANT_ALSA=OFF -DWANT_JACK=OFF -DWANT_SGIAUDIO=OFF -DRT_LIBRARY=rt \
-    -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF \
-    -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF \
-    >"$trabajo/cmake.log" 2>&1 || {
-    cat "$trabajo/cmake.log" >&2
-    falla "configuring the library failed"
-}
-cmake --build "$trabajo/obra" -j"$(nproc)" >"$trabajo/build.log" 2>&1 || {
-    tail -40 "$trabajo/build.log" >&2
-    falla "building the library failed"
-}
-cmake --install "$trabajo/obra" >"$trabajo/install.log" 2>&1 || {
-    cat "$trabajo/install.log" >&2
-    falla "installing the library failed"
-}
-[ -f "$destino/lib/liballeg.a" ] || falla "the build left no $destino/lib/liballeg.a"
-echo "$huella" >"$destino/.huella"
-rm -rf "$trabajo"
+construir_biblioteca emcmake cmake -DWANT_X11=OFF -DWANT_MODULES=OFF -DWANT_OSS=OFF -DWANT_ALSA=OFF \
+    -DWANT_JACK=OFF -DWANT_SGIAUDIO=OFF -DRT_LIBRARY=rt
