@@ -197,13 +197,15 @@ empaquetar() {
     # rpmbuild -ta takes gravane.spec's Source0, the tarball by its release name.
     # The source .rpm holds gravane.spec as rpmbuild expanded it, folders and
     # all: it builds in one fixed folder, one run at a time.
-    local obra=/var/tmp/gravane-rpmbuild-$(id -u)
+    # nocheck in DEB_BUILD_OPTIONS leaves out the .rpm's %check as well.
+    local obra=/var/tmp/gravane-rpmbuild-$(id -u) sin_pruebas=()
+    case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) sin_pruebas=(--nocheck) ;; esac
     (
         flock -w 3600 9 || { echo "tools/run.sh package: $obra.lock stays taken" >&2; exit 1; }
         rm -rf "$obra"
         mkdir -m 700 "$obra"
         cp "$carpeta/gravane_$version.orig.tar.gz" "$obra/gravane-$version.tar.gz"
-        rpmbuild -ta --nodeps --define "_topdir $obra" --define "_buildhost reproducible" \
+        rpmbuild -ta "${sin_pruebas[@]}" --nodeps --define "_topdir $obra" --define "_buildhost reproducible" \
             --define "use_source_date_epoch_as_buildtime 1" --define "clamp_mtime_to_source_date_epoch 1" \
             --define "_build_id_links none" \
             --define "packager $(sed -n 's/^set(GRAVANE_MANTENEDOR "\(.*\)")$/\1/p' "$raiz/cmake/identidad.cmake")" \
@@ -340,7 +342,10 @@ release)
     version=$(basename "$tarball" .tar.gz)
     version=${version#gravane-}
     # The one tarball: the packages here and on each ARM system are built from it.
-    bash "$raiz/tools/run.sh" package "$raiz/build-package" "$tarball"
+    # Without the packages' own checks: the test command ran those quick tests,
+    # and they change no byte of the packages (tests/etapas/42-paquetes-reproducibles.sh).
+    DEB_BUILD_OPTIONS="nocheck${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}" \
+        bash "$raiz/tools/run.sh" package "$raiz/build-package" "$tarball"
     bash "$raiz/tools/run.sh" windows
     bash "$raiz/tools/run.sh" web
     cp "$raiz"/build-package/gravane[-_]*.deb "$raiz"/build-package/gravane[-_]*.rpm \

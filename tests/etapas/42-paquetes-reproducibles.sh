@@ -5,9 +5,9 @@
 # source) unpacked into another folder, of a different name and depth where
 # there is no git, and packed there with a different umask, time zone and
 # locale, give the same source package (.dsc and .debian.tar.xz), .deb, dbgsym
-# .deb, .rpm and source .rpm bit for bit. The second Debian build runs no test
-# (nocheck), so the comparison also shows that the tests its build runs change
-# none of the package's bytes. Uncommitted changes are in neither,
+# .deb, .rpm and source .rpm bit for bit. The second build runs no test
+# (nocheck: neither dh_auto_test nor the .rpm's %check), so the comparison also
+# shows that the tests the packages' builds run change none of their bytes. Uncommitted changes are in neither,
 # so commit before running it.
 set -euo pipefail
 
