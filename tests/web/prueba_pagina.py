@@ -201,7 +201,8 @@ class Pagina(v.GameTestCase):
         casos = [
             ("no WebAssembly", lambda p: p.enviar("Page.addScriptToEvaluateOnNewDocument",
                                                    source="delete window.WebAssembly;"),
-             "document.body.dataset.estado === 'sin-wasm' && "
+             # Before the page's body is parsed there is nothing to read yet.
+             "document.body !== null && document.body.dataset.estado === 'sin-wasm' && "
              "document.getElementById('mensaje').innerText", "WebAssembly"),
             ("scripts off", lambda p: p.enviar("Emulation.setScriptExecutionDisabled", value=True),
              "document.readyState === 'complete' && document.body.innerText", "JavaScript"),
