@@ -21,35 +21,6 @@ ENTRADA = range(v.ENTRY_COLUMN, v.ENTRY_COLUMN + 3)
 PIEZAS = 6
 
 
-def pieza(shot, asentadas):
-    """The falling piece: the board's cells that are not settled ones."""
-    return {c: k for c, k in shot.board().items() if c not in asentadas}
-
-
-def a_la_pared(game, shot, asentadas, tecla):
-    """Moves the falling piece to the wall of `tecla`, a column a press."""
-    pared = 0 if tecla == "Left" else v.COLUMNS - 1
-
-    def borde(s):
-        p = pieza(s, asentadas)
-        return (v.leftmost(p) if tecla == "Left" else v.rightmost(p)) if p else None
-    ahora = borde(shot)
-    while ahora != pared:
-        antes = ahora
-        ahora = borde(game.press_until(tecla, lambda s: borde(s) not in (None, antes),
-                                       what="the piece a column nearer the wall"))
-
-
-def soltar(game):
-    """Holds Down until the next piece shows in the entry columns."""
-    game.key_down("Down")
-    try:
-        return game.wait_screen(lambda s: any(x in ENTRADA for x, _ in s.board()),
-                                what="the next piece")
-    finally:
-        game.key_up("Down")
-
-
 def capturar(binario, fuentes, destino):
     with v.Display() as pantalla, v.Game(pantalla, binario, fuentes) as game:
         game.wait_window()
@@ -57,11 +28,11 @@ def capturar(binario, fuentes, destino):
         shot = game.wait_screen(v.is_game_frame, what="the first frame")
         asentadas = {}
         for n in range(PIEZAS):
-            a_la_pared(game, shot, asentadas, "Left" if n % 2 == 0 else "Right")
-            shot = soltar(game)
+            v.move_to_wall(game, shot, asentadas, "Left" if n % 2 == 0 else "Right")
+            shot = v.drop_until_next(game, ENTRADA)
             asentadas = {c: k for c, k in shot.board().items() if c[0] not in ENTRADA}
         # The new piece a few rows down, wholly in view.
-        shot = game.press_until("Down", lambda s: v.lowest(pieza(s, asentadas)) >= 6,
+        shot = game.press_until("Down", lambda s: v.lowest(v.falling(s, asentadas)) >= 6,
                                 what="the new piece in view")
         shot.save_png(destino)
         return game.esc_until_exit()

@@ -62,32 +62,14 @@ class Caida(v.GameTestCase):
         asentadas = {}
         for n in range(5):
             shot = game.screenshot()
-            pieza = {c: k for c, k in shot.board().items() if c not in asentadas}
-            kind = v.only_kind(pieza)
+            kind = v.only_kind(v.falling(shot, asentadas))
             panel = shot.next_piece()
             self.assertEqual(panel[1], v.CATALOGUE[panel[0]])
 
             # To the left wall or to the right wall, clear of the entry columns,
-            # a column a press.
-            tecla = "Left" if n % 2 == 0 else "Right"
-            pared = 0 if tecla == "Left" else 9
-
-            def borde(s):
-                p = {c: k for c, k in s.board().items() if c not in asentadas}
-                return (v.leftmost(p) if tecla == "Left" else v.rightmost(p)) if p else None
-            ahora = borde(shot)
-            while ahora != pared:
-                antes = ahora
-                ahora = borde(game.press_until(tecla, lambda s: borde(s) not in (None, antes),
-                                               what="the piece a column nearer the wall"))
-
-            # Down held until the next piece shows in the entry columns.
-            game.key_down("Down")
-            try:
-                shot = game.wait_screen(
-                    lambda s: any(x in ENTRADA for x, _ in s.board()), what="the next piece")
-            finally:
-                game.key_up("Down")
+            # a column a press; then Down held until the next piece shows.
+            v.move_to_wall(game, shot, asentadas, "Left" if n % 2 == 0 else "Right")
+            shot = v.drop_until_next(game, ENTRADA)
             board = shot.board()
             nueva = {c: k for c, k in board.items() if c[0] in ENTRADA}
             self.assertEqual(set(nueva.values()), {panel[0]}, "the queue skipped a piece")
@@ -101,7 +83,7 @@ class Caida(v.GameTestCase):
             shot = game.wait_screen(
                 lambda s: len([c for c in s.board() if c not in asentadas]) == 4,
                 what="the new piece in view")
-            pieza = {c: k for c, k in shot.board().items() if c not in asentadas}
+            pieza = v.falling(shot, asentadas)
             self.assertEqual(v.normalise(pieza), v.normalise(panel[1]))
         # The panel after the last settle: the piece that enters next, checked
         # like the others at the top of the loop.

@@ -986,6 +986,37 @@ def rightmost(cells):
     return max(x for x, _ in cells)
 
 
+def falling(shot, settled):
+    """The falling piece: the board's cells that are not among the settled ones."""
+    return {c: k for c, k in shot.board().items() if c not in settled}
+
+
+def move_to_wall(game, shot, settled, key):
+    """Presses `key` ("Left" or "Right") until the falling piece of `shot`
+    touches that wall, each press held until the piece is a column nearer."""
+    wall = 0 if key == "Left" else COLUMNS - 1
+
+    def edge(s):
+        p = falling(s, settled)
+        return (leftmost(p) if key == "Left" else rightmost(p)) if p else None
+    now = edge(shot)
+    while now != wall:
+        before = now
+        now = edge(game.press_until(key, lambda s: edge(s) not in (None, before),
+                                    what="the piece a column nearer the wall"))
+
+
+def drop_until_next(game, columns):
+    """Holds Down until a block shows in `columns`, the next piece's entry;
+    returns that screenshot."""
+    game.key_down("Down")
+    try:
+        return game.wait_screen(lambda s: any(x in columns for x, _ in s.board()),
+                                what="the next piece")
+    finally:
+        game.key_up("Down")
+
+
 def only_kind(board):
     """The one kind shown on the board; AssertionError if there are several or none."""
     kinds = set(board.values())
