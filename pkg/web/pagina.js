@@ -451,11 +451,14 @@
 
   // The game's script from its fetched text; a script cut short or damaged
   // says so.
+  var enGuion = false;
   function ejecutarGuion(texto) {
     var guion = document.createElement("script");
     window.__gravaneGuion = false;
     guion.text = texto + "\n;window.__gravaneGuion = true;";
+    enGuion = true;
     document.body.appendChild(guion);
+    enGuion = false;
     if (!window.__gravaneGuion) {
       fallo("The game's file gravane.js is damaged (cut short or changed); download the game " +
             "again.");
@@ -510,8 +513,8 @@
   // Any error left uncaught (a script, the game at any later moment) ends
   // in a message, never in a still picture.
   window.addEventListener("error", function (e) {
-    if (e.error && e.error.name === "ExitStatus") {
-      return;
+    if ((e.error && e.error.name === "ExitStatus") || enGuion) {
+      return;  // the game's script, damaged, is said by ejecutarGuion
     }
     fallo("The game stopped: " + (e.message || "an error") + ".");
   });
@@ -555,6 +558,21 @@
   if (window.visualViewport) {
     window.visualViewport.addEventListener("resize", disponer);
   }
+  // A new display scale (the window moved to another screen, the zoom
+  // changed) fires no resize of its own.
+  (function vigilarResolucion() {
+    if (window.matchMedia) {
+      var m = window.matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)");
+      var cambio = function () {
+        m.removeEventListener("change", cambio);
+        disponer();
+        vigilarResolucion();
+      };
+      if (m.addEventListener) {
+        m.addEventListener("change", cambio);
+      }
+    }
+  })();
   enfocar();
 
   guion.then(function (datos) {
