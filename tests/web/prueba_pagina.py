@@ -47,8 +47,9 @@ PANTALLAS = [
     ("desktop at 3", 800, 600, 3, False, 3, "solo"),
     ("small window", 500, 360, 1, False, None, "solo"),
 ]
-# Frames on a touch screen at 2 device pixels per CSS pixel: width, height, multiple.
-MARCOS = [(680, 480, 1), (800, 600, None), (375, 600, 1)]
+# Frames on a touch screen at 1 device pixel per CSS pixel: width, height,
+# whole multiple (all fitted: the buttons take the room of a whole one).
+MARCOS = [(680, 480, None), (800, 600, None), (375, 600, None)]
 
 # A portal's page: the game in a frame of another site (127.0.0.1 and
 # localhost), below the page's top and past its bottom edge, a field to
@@ -95,18 +96,27 @@ FALLOS = [
      "refused"),
     ("an error in play", {}, None, "", "setTimeout(() => { throw new Error('hundido'); })",
      "hundido"),
-    ("a sandboxed frame", {}, lambda p: p.enviar(
-        "Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=False, flatten=True),
-     "marco.html", None, "allow-same-origin"),
+    ("a sandboxed frame", {}, lambda p: esperar_marcos(p), "marco.html", None, "allow-same-origin"),
 ]
 
 
 def marco_de(navegador, pagina):
-    """The tab of the frame a page holds, once the browser has attached it."""
+    """The tab of the frame a page holds, once the browser has attached it
+    (Target.setAutoAttach, waiting): emulating a touch screen and the focus
+    as the tab does, then let run."""
     for e in navegador.eventos("Target.attachedToTarget", pagina.sesion):
         if e["targetInfo"]["type"] == "iframe":
-            return nav.Pagina(navegador, e["targetInfo"]["targetId"], e["sessionId"])
+            marco = nav.Pagina(navegador, e["targetInfo"]["targetId"], e["sessionId"])
+            if e.get("waitingForDebugger"):
+                marco.enviar("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+                marco.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
+                marco.enviar("Runtime.runIfWaitingForDebugger")
+            return marco
     return None
+
+
+def esperar_marcos(p):
+    p.enviar("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=True, flatten=True)
 
 
 def captura(pagina, nombre):
@@ -293,10 +303,9 @@ class Pagina(v.GameTestCase):
         edge), nor do the keys; it fits each frame size with its buttons, and
         Tab leaves it."""
         def antes(p):
-            p.enviar("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=False,
-                     flatten=True)
+            esperar_marcos(p)
             p.enviar("Emulation.setDeviceMetricsOverride", width=1024, height=900,
-                     deviceScaleFactor=2, mobile=False)
+                     deviceScaleFactor=1, mobile=False)
         juego = self.start_bare(tactil=True, consulta="marco.html", archivos={"marco.html": MARCO},
                                 antes=antes)
         anfitrion = juego.pagina
