@@ -2,7 +2,7 @@
 # Builds the game's library, Allegro 4.4.3.1 from Debian's source package, for
 # the browser with Debian's Emscripten, as a static library, with the browser
 # platform the library lacks: the project's own source files in pkg/web/allegro/
-# (the drivers, in the source's own tree) and a patch to the library's build.
+# (the drivers, in the source's own tree) and patches to the library's own build and timer.
 #   pkg/web/biblioteca.sh PREFIX
 # installs it into PREFIX (include/, lib/liballeg.a) and does nothing when PREFIX
 # already holds this very build; an edit of a driver recompiles that driver only.
@@ -11,14 +11,16 @@ set -euo pipefail
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 destino=${1:?usage: biblioteca.sh PREFIX}
 . "$raiz/tools/fuente_allegro.sh"
-# The patch to the library's own files:
+# The patches to the library's own files, applied in name order:
 #   construir-con-emscripten.patch  the browser's sources (src/web/) in place of the
 #                                   Unix drivers and threads, in the library's CMake build
+#   descanso-directo.patch          rest() reaches the browser's sleep by direct calls,
+#                                   which Asyncify follows (cmake/web-paquete.cmake)
 parches=("$raiz"/pkg/web/*.patch)
 propias=$raiz/pkg/web/allegro
 
 # What the source tree and its configuration are made from: the version, the
-# patch, the names of the project's files (a new one needs a new file list),
+# patches, the names of the project's files (a new one needs a new file list),
 # this script, the shared build steps and the compiler's version; and the whole
 # build: that and the project's files themselves.
 arbol=$( (echo "$version_allegro"; cat "${parches[@]}" "${BASH_SOURCE[0]}" "$raiz/tools/fuente_allegro.sh"

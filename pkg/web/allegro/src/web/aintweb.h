@@ -28,6 +28,10 @@ extern GFX_DRIVER gfx_web;
 /* Runs the timers' callbacks that are due, then the page's events. */
 void _web_poll(void);
 
+/* rest_callback(), which the library's timer.c calls directly: a rest of
+ * time ms (0: a yield to the browser) that sleeps through Asyncify. */
+void _web_rest_callback(unsigned int time, void (*callback)(void));
+
 /* Advances the timers by the time passed since the last call. */
 void _web_timer_poll(void);
 

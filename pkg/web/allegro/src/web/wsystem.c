@@ -123,8 +123,7 @@ static int web_get_desktop_resolution(int *width, int *height)
 
 static void web_yield_timeslice(void)
 {
-   emscripten_sleep(0);
-   _web_poll();
+   _web_rest_callback(0, NULL);
 }
 
 void _web_poll(void)

@@ -81,3 +81,16 @@ static void web_rest(unsigned int time, void (*callback)(void))
       _web_poll();
    }
 }
+
+/* Asyncify follows direct calls only; the library's rest() reaches this one
+ * without going through the driver's table, so every function on the way
+ * from main to a sleep is found and made able to unwind, with no list. */
+void _web_rest_callback(unsigned int time, void (*callback)(void))
+{
+   if (time == 0) {
+      emscripten_sleep(0);
+      _web_poll();
+      return;
+   }
+   web_rest(time, callback);
+}
