@@ -82,11 +82,12 @@ class Servidor:
 
     danos: {path: how} serves those files damaged: "falta" missing (404),
     "corta" its first half as a whole file, "atasca" a third and then
-    still until the server is closed."""
+    still until the server is closed; puerto: that port (a server back where
+    one was), else a free one."""
 
-    def __init__(self, carpeta, danos=None):
+    def __init__(self, carpeta, danos=None, puerto=0):
         manejador = functools.partial(_Manejador, directory=carpeta)
-        self._http = http.server.ThreadingHTTPServer(("127.0.0.1", 0), manejador)
+        self._http = http.server.ThreadingHTTPServer(("127.0.0.1", puerto), manejador)
         self._http.daemon_threads = True
         self._http.pedidos = []
         self._http.danos = dict(danos or {})

@@ -355,6 +355,60 @@ class Pagina(v.GameTestCase):
         juego.wait_screen(v.is_game_frame, what="the first frame after the click")
         self.assertEqual(juego.esc_until_exit(), 0)
 
+    def test_installable_and_offline_after_one_visit(self):
+        """One visit leaves the game in the service worker's cache: with the
+        server gone a reload plays. A new release's worker replaces the
+        cache rather than adding to it. Chromium finds nothing against
+        installing the page."""
+        juego = self.start_game()
+        v.wait_for(lambda: juego.pagina.evaluar(
+            "navigator.serviceWorker.controller !== null && caches.keys()", promesa=True) ==
+            ["gravane-" + v.VERSION], what="the service worker in control with its cache")
+        errores = juego.pagina.enviar("Page.getInstallabilityErrors")["installabilityErrors"]
+        self.assertEqual(errores, [])
+        manifiesto = juego.pagina.enviar("Page.getAppManifest")
+        self.assertEqual(manifiesto.get("errors"), [])
+        puerto = int(juego.servidor.url.rsplit(":", 1)[1].strip("/"))
+        juego.servidor.close()
+        juego.servidor = None
+        self.assertEqual(juego.esc_until_exit(), 0)
+        juego.pagina.enviar("Page.reload", ignoreCache=True)
+        juego.proc.returncode = None
+        juego.wait_window()
+        juego.wait_screen(v.is_game_frame, what="the first frame with the server gone")
+        # The next release: its worker installs beside, then takes over alone.
+        sw = os.path.join(juego.sitio, "sw.js")
+        with open(sw) as f:
+            texto = f.read()
+        with open(sw, "w") as f:
+            f.write(texto.replace('"gravane-%s"' % v.VERSION, '"gravane-siguiente"'))
+        juego.servidor = nav.Servidor(juego.sitio, puerto=puerto)
+        juego.pagina.evaluar("navigator.serviceWorker.getRegistration().then(r => r.update())",
+                             promesa=True)
+        v.wait_for(lambda: juego.pagina.evaluar("caches.keys()", promesa=True) ==
+                   ["gravane-siguiente"], what="the new release's cache alone")
+
+    def test_fullscreen_and_its_esc_leave_the_game_playing(self):
+        """The page's own control on a touch screen; the Esc that leaves
+        fullscreen is the browser's, and the game plays on."""
+        juego = self.start_game(tactil=True)
+        x, y, a, b = rect(juego, "#pantalla-completa")
+        juego.pagina.toque("touchStart", [(x + a / 2, y + b / 2)])
+        juego.pagina.toque("touchEnd", [])
+        v.wait_for(lambda: juego.pagina.evaluar("document.fullscreenElement !== null"),
+                   what="fullscreen")
+        captura(juego.pagina, "pantalla-completa")
+        juego.key("Escape")
+        v.wait_for(lambda: juego.pagina.evaluar("document.fullscreenElement === null"),
+                   what="fullscreen left by Esc")
+        # Still playing: a key still moves the piece.
+        antes = pieza(juego.screenshot())
+        juego.key("Down")
+        juego.key("Down")
+        juego.wait_screen(lambda s: pieza(s) != antes, what="the game still playing")
+        self.assertEqual(juego.pagina.evaluar("document.body.dataset.estado"), "jugando")
+        self.assertEqual(juego.esc_until_exit(), 0)
+
     def test_every_loading_failure_ends_in_a_message_with_a_retry(self):
         for que, danos, antes, consulta, luego, palabra in FALLOS:
             with self.subTest(que):
@@ -439,6 +493,8 @@ class Pagina(v.GameTestCase):
         self.assertEqual(juego.esc_until_exit(), 0)
         self.assertIsNotNone(rect(juego, "#fin"), "no end notice")
         self.assertIn("ended", juego.pagina.evaluar("document.getElementById('fin').textContent"))
+        # The picture covered: the game drew the next game's board before ending.
+        self.assertEqual(rect(juego, "#fin"), rect(juego, "#" + w.LIENZO))
         x, y, a, b = rect(juego, "#otra-vez")
         for tipo in ("mousePressed", "mouseReleased"):
             juego.pagina.enviar("Input.dispatchMouseEvent", type=tipo, x=x + a / 2, y=y + b / 2,
