@@ -2,7 +2,8 @@
 // progress, every failure said within a bounded time), fits the picture to
 // the screen (disponer), gives keys and touch buttons to the library's
 // keyboard driver, starts the game only once the page has the player's
-// attention, pauses it when the page is hidden and says when it has ended.
+// attention and says when it has ended (a hidden page's pause is the game's
+// own: plataforma_web.cpp asks for document.hidden).
 // <body data-estado> tells where the page is: cargando, clic (waiting for a
 // click to start), jugando (first frame shown), terminado (the game ended),
 // mensaje (the game's message is shown), error, sin-wasm; <body data-salida>
@@ -262,6 +263,12 @@
       enfocar();
     };
     completa.addEventListener("click", alternar);
+    var quieto = null;
+    document.addEventListener("mousemove", function () {
+      cuerpo.classList.add("raton");
+      clearTimeout(quieto);
+      quieto = setTimeout(function () { cuerpo.classList.remove("raton"); }, 2500);
+    });
     completa.addEventListener("touchend", alternar, { passive: false });
     completa.addEventListener("touchstart", function (e) { e.preventDefault(); }, { passive: false });
     document.addEventListener("fullscreenchange", disponer);
@@ -318,16 +325,6 @@
     clic.addEventListener("touchend", function (e) { e.preventDefault(); empezar(); },
                           { passive: false });
     window.addEventListener("focus", alEnfocar);
-  }
-
-  // A hidden page cannot keep the game's clock: the game goes into its
-  // pause there, and is ended by P or a tap as any pause.
-  function pausarAlOcultar() {
-    document.addEventListener("visibilitychange", function () {
-      if (document.hidden && estado() === "jugando" && Module.allegroPause) {
-        Module.allegroPause();
-      }
-    });
   }
 
   // ---------------------------------------------------------------- loading
@@ -551,7 +548,6 @@
   prepararTeclas();
   prepararBotones();
   prepararCompleta();
-  pausarAlOcultar();
   disponer();
   window.addEventListener("resize", disponer);
   window.addEventListener("orientationchange", disponer);

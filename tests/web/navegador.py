@@ -54,6 +54,12 @@ class _Manejador(http.server.SimpleHTTPRequestHandler):
         self.send_header("Cache-Control", "no-store")
         super().end_headers()
 
+    def handle(self):
+        try:
+            super().handle()
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the page gave up a download (a failure it is tested for)
+
     def do_GET(self):
         dano = self.server.danos.get(self.path.split("?")[0])
         if dano is None:
@@ -242,23 +248,28 @@ class Navegador:
 
     # -- tabs
 
-    def abrir(self, url, tactil=False, antes=None):
+    def abrir(self, url, tactil=False, antes=None, fondo=False):
         """A new tab at `url`, attached; tactil emulates a touch screen (and
         no mouse) from before the page loads, so the page sees touch; antes,
-        if given, is called with the tab before it goes to the url."""
-        objetivo = self.enviar("Target.createTarget", url="about:blank")["targetId"]
+        if given, is called with the tab before it goes to the url; fondo
+        opens it behind the others, hidden (Page.bringToFront shows it)."""
+        # Behind, the tab is opened at its url: a navigation would show it.
+        objetivo = self.enviar("Target.createTarget", url=url if fondo else "about:blank",
+                               background=fondo)["targetId"]
         sesion = self.enviar("Target.attachToTarget", targetId=objetivo, flatten=True)["sessionId"]
         pagina = Pagina(self, objetivo, sesion)
         pagina.enviar("Page.enable")
         pagina.enviar("Runtime.enable")
-        pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
+        if not fondo:  # an emulated focus would show it
+            pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
         if tactil:
             pagina.enviar("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
             pagina.enviar("Emulation.setEmitTouchEventsForMouse", enabled=True,
                           configuration="mobile")
         if antes is not None:
             antes(pagina)
-        pagina.enviar("Page.navigate", url=url)
+        if not fondo:
+            pagina.enviar("Page.navigate", url=url)
         return pagina
 
     def procesos(self):

@@ -119,6 +119,12 @@ def esperar_marcos(p):
     p.enviar("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=True, flatten=True)
 
 
+def leer_pantalla(pagina):
+    """The canvas of a tab, as a ventana.Shot."""
+    ancho, alto, datos = pagina.evaluar(w._LEER_LIENZO)
+    return w.shot_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(datos)))
+
+
 def captura(pagina, nombre):
     """A screenshot of the tab for a person to look at, with $GRAVANE_CAPTURAS set."""
     carpeta = os.environ.get("GRAVANE_CAPTURAS")
@@ -187,7 +193,8 @@ class Pagina(v.GameTestCase):
                 juego.pagina.enviar("Emulation.setDeviceMetricsOverride", width=ancho,
                                     height=alto, deviceScaleFactor=1, mobile=False)
                 x, y, a, b = v.wait_for(
-                    lambda: (lambda r: r if r and r[2] == v.WIDTH * escala else None)(
+                    lambda: (lambda r: r if r and r[2] == v.WIDTH * escala and
+                             abs(r[0] - (ancho - r[2]) / 2) <= 1 else None)(
                         rect(juego, "#" + w.LIENZO)), what="the canvas at %d x" % escala)
                 self.assertEqual(b, v.HEIGHT * escala)
                 self.assertLessEqual(abs(x - (ancho - a) / 2), 1, "not centred across")
@@ -408,6 +415,42 @@ class Pagina(v.GameTestCase):
         juego.wait_screen(lambda s: pieza(s) != antes, what="the game still playing")
         self.assertEqual(juego.pagina.evaluar("document.body.dataset.estado"), "jugando")
         self.assertEqual(juego.esc_until_exit(), 0)
+
+    def test_hidden_it_never_plays_with_the_browsers_throttling(self):
+        """In a browser that slows hidden pages' timers as players' browsers
+        do: a tab opened behind (hidden) waits, the game not begun; shown, it
+        begins; hidden again (the tab loses the emulated focus that showed
+        it), it goes into its pause and stays there, the board still, until
+        shown again and P pressed."""
+        with nav.Navegador(estrangulado=True) as navegador, nav.Servidor(self.binary) as web:
+            pagina = navegador.abrir(web.url, fondo=True)
+
+            def oculta_un_rato():
+                """Waits for the hidden page's timers to have run a few times."""
+                v.wait_for(lambda: pagina.evaluar("document.visibilityState") == "hidden",
+                           what="the page hidden")
+                pagina.evaluar("window.__vueltas = 0; setInterval(() => window.__vueltas++, 200)")
+                v.wait_for(lambda: pagina.evaluar("window.__vueltas") >= 3, what="hidden timers")
+            v.wait_for(lambda: pagina.evaluar(
+                "document.body && document.body.dataset.estado") == "clic", what="Click to play")
+            oculta_un_rato()
+            self.assertFalse(pagina.evaluar("!!Module.calledRun"), "the game began hidden")
+            pantalla = lambda: leer_pantalla(pagina)
+            pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
+            v.wait_for(lambda: pagina.evaluar("document.body.dataset.estado") == "jugando",
+                       what="the game begun once shown")
+            antes = v.wait_for(lambda: (lambda s: s if v.is_game_frame(s) and pieza(s) else None)(
+                pantalla()), what="a piece falling")
+            pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=False)
+            oculta_un_rato()
+            pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
+            quieta = v.wait_for(lambda: (lambda s: s if v.is_paused(s) else None)(pantalla()),
+                                what="the pause once shown")
+            self.assertLessEqual(v.lowest(pieza(quieta)) - v.lowest(pieza(antes)), 1,
+                                 "the piece fell while hidden")
+            pagina.tecla("p", True)
+            pagina.tecla("p", False)
+            v.wait_for(lambda: not v.is_paused(pantalla()), what="the pause ended by P")
 
     def test_every_loading_failure_ends_in_a_message_with_a_retry(self):
         for que, danos, antes, consulta, luego, palabra in FALLOS:
