@@ -160,9 +160,10 @@ class Navegador:
             opciones.append("--no-sandbox")  # chromium refuses its sandbox as root
         self._salida = open(os.path.join(self._perfil, "chromium.log"), "wb")
         try:
-            # The shell puts the two pipe ends on descriptors 3 and 4.
+            # The shell puts the two pipe ends on descriptors 3 and 4 (bash: dash
+            # takes no descriptor above 9, as a second browser's may be).
             self.proc = subprocess.Popen(
-                ["sh", "-c", 'exec "$0" "$@" 3<&%d 4>&%d' % (lee_chromium, escribe_chromium),
+                ["bash", "-c", 'exec "$0" "$@" 3<&%d 4>&%d' % (lee_chromium, escribe_chromium),
                  programa()] + opciones + ["about:blank"],
                 pass_fds=(lee_chromium, escribe_chromium), stdin=subprocess.DEVNULL,
                 stdout=self._salida, stderr=self._salida, start_new_session=True)

@@ -349,8 +349,8 @@ class Pagina(v.GameTestCase):
         juego = self.start_bare(antes=lambda p: (
             p.enviar("Emulation.setFocusEmulationEnabled", enabled=False),
             delante.enviar("Page.bringToFront")))
-        v.wait_for(lambda: juego.pagina.evaluar("document.body.dataset.estado") == "clic",
-                   what="Click to play")
+        v.wait_for(lambda: juego.pagina.evaluar(
+            "document.body && document.body.dataset.estado") == "clic", what="Click to play")
         self.assertFalse(juego.pagina.evaluar("!!Module.calledRun"), "the game began unseen")
         self.assertFalse(v.is_game_frame(juego.screenshot()))
         juego.pagina.enviar("Page.bringToFront")
