@@ -1,5 +1,7 @@
-"""What only the page has: the first frame against the Linux build's, its scale,
-the touch buttons, the end and "play again", damaged fonts, the zip.
+"""What only the page has: the first frame against the Linux build's, the fit
+to every screen and frame, the touch buttons, fullscreen, waiting for the
+player's attention, the hidden page's pause, the end and "play again", every
+loading failure and damaged fonts, playing offline and installing, the zip.
 
     prueba_pagina.py CARPETA_WEB FONTS LINUX_GAME ZIP [unittest options]
 """
@@ -556,11 +558,16 @@ class Pagina(v.GameTestCase):
              "document.getElementById('mensaje').innerText", "WebAssembly"),
             ("scripts off", lambda p: p.enviar("Emulation.setScriptExecutionDisabled", value=True),
              "document.readyState === 'complete' && document.body.innerText", "JavaScript"),
+            ("opened as a file", None, "document.body !== null && "
+             "document.body.dataset.estado === 'error' && "
+             "document.getElementById('mensaje-texto').innerText", "web server"),
         ]
         with nav.Servidor(self.binary) as servidor:
             for que, antes, texto, palabra in casos:
                 with self.subTest(que):
-                    pagina = self.display.navegador.abrir(servidor.url, antes=antes)
+                    url = ("file://" + os.path.join(self.binary, "index.html")
+                           if que == "opened as a file" else servidor.url)
+                    pagina = self.display.navegador.abrir(url, antes=antes)
                     try:
                         dicho = v.wait_for(lambda: pagina.evaluar(texto), what="the page's notice")
                         self.assertIn(palabra, dicho)
