@@ -21,7 +21,8 @@
 version_allegro=4.4.3.1
 tarball_allegro=allegro4.4_$version_allegro.orig.tar.gz
 suma_allegro=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
-cache_allegro=${XDG_CACHE_HOME:-$HOME/.cache}/gravane
+# Without a home folder, the cache sits beside the library's PREFIX.
+cache_allegro=${XDG_CACHE_HOME:-${HOME:-$(dirname "$destino")}/.cache}/gravane
 
 falla() {
     echo "biblioteca.sh: $*" >&2

@@ -28,3 +28,8 @@ void prepararVentanaDelSistema();
 // Whether the game's window is minimised, where a frame drawn would not be
 // seen (the game plays on behind it).
 bool ventanaMinimizada();
+
+// Whether the system wants the game in its pause now: the browser while the
+// page is hidden, where it cannot keep the game's clock; never on a desktop,
+// where the game plays on in the background.
+bool pausaDelSistema();

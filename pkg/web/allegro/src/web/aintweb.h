@@ -38,6 +38,9 @@ void _web_timer_poll(void);
 /* Hands the keys pressed and released on the page to the library. */
 void _web_keyboard_poll(void);
 
+/* A rest begins: the keys pressed before it may be released. */
+void _web_keyboard_rest(void);
+
 /* Hands the pointer's moves and buttons on the page to the library. */
 void _web_mouse_poll(void);
 

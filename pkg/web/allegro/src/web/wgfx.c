@@ -75,7 +75,10 @@ static uintptr_t web_write_line(BITMAP *bmp, int line)
 
 /* The canvas takes the screen's size; the screen's pixels are kept as
  * red, green, blue bytes (the shifts below), opaque on the canvas. The page
- * learns of the first frame shown through Module.onAllegroFrame. */
+ * learns through Module.onAllegroFrame that the program's own first frame is
+ * on the canvas: the first one shown with anything on the black screen the
+ * graphics mode starts with (which a vsync may show before the program
+ * has drawn). */
 EM_JS(int, web_js_canvas_start, (int w, int h), {
    var al = Module["__allegro"] = Module["__allegro"] || {};
    var canvas = Module["canvas"] || document.querySelector("canvas");
@@ -91,6 +94,7 @@ EM_JS(int, web_js_canvas_start, (int w, int h), {
    al.from = al.to = null;
    al.pending = false;
    al.frames = 0;
+   al.told = false;
    return 0;
 });
 
@@ -121,8 +125,15 @@ EM_JS(void, web_js_canvas_show, (unsigned char *memory, int w, int h), {
             to[i] = from[i] | -16777216;
          al.context.putImageData(al.image, 0, 0);
          al.frames++;
-         if (al.frames == 1 && Module["onAllegroFrame"])
-            Module["onAllegroFrame"]();
+         if (!al.told) {
+            for (i = 0; i < n && (to[i] & 16777215) === 0; i++)
+               ;
+            if (i < n) {
+               al.told = true;
+               if (Module["onAllegroFrame"])
+                  Module["onAllegroFrame"]();
+            }
+         }
       };
    }
    al.memory = memory;

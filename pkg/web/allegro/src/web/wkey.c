@@ -1,6 +1,8 @@
 /*
- *      The browser port's keyboard driver: the page's key events, by their
- *      physical key (KeyboardEvent.code), become the library's scancodes.
+ *      The browser port's keyboard driver: the page's key events become the
+ *      library's scancodes, the letters by what the key says under the
+ *      keyboard's layout (KeyboardEvent.key, as the desktops read a layout),
+ *      every other key by its place (KeyboardEvent.code).
  *      The browser's own repeated keydowns are ignored; the library repeats
  *      the key pressed last itself (autorepeat), as on the other desktops.
  *
@@ -11,6 +13,7 @@
  */
 
 #include <emscripten.h>
+#include <string.h>
 
 #include "allegro.h"
 #include "allegro/internal/aintern.h"
@@ -78,29 +81,39 @@ static const struct { const char *code; int scancode; } web_keys[] =
 };
 
 /* The listeners queue each change as scancode | pressed << 8 | character << 9;
- * a key held is pressed once however long it is held, and every key held
- * is released when the page loses the focus, which would hide the release. */
+ * a key held is pressed once however long it is held, released as the
+ * scancode it was pressed as (the layout or Shift may change meanwhile), and
+ * every key held is released when the page loses the focus, which would hide
+ * the release. al.key(code, pressed, character, scancode) takes a key by its
+ * KeyboardEvent.code, as the scancode given or else the code's own. */
 EM_JS(void, web_js_keyboard_start, (void), {
    var al = Module["__allegro"] = Module["__allegro"] || {};
    al.codes = al.codes || {};
    al.keys = [];
    al.held = {};
-   al.key = function(code, pressed, character) {
-      var scancode = al.codes[code];
-      if (!scancode || !al.keyboard)
+   al.key = function(code, pressed, character, scancode) {
+      scancode = scancode || al.codes[code];
+      if (!al.keyboard)
          return false;
       if (pressed) {
+         if (!scancode)
+            return false;
          if (al.held[code])
             return true;
-         al.held[code] = true;
+         al.held[code] = scancode;
       }
       else {
          if (!al.held[code])
-            return true;
+            return !!scancode;
+         scancode = al.held[code];
          delete al.held[code];
       }
       al.keys.push(scancode | (pressed ? 256 : 0) | ((character || 0) << 9));
       return true;
+   };
+   /* A letter of the layout's alphabet is that letter's key. */
+   var letter = function(e) {
+      return /^[a-zA-Z]$/.test(e.key) ? al.codes["Key" + e.key.toUpperCase()] : 0;
    };
    var character = function(e) {
       if (e.key.length == 1) return e.key.charCodeAt(0);
@@ -110,11 +123,11 @@ EM_JS(void, web_js_keyboard_start, (void), {
       return !e.ctrlKey && !e.altKey && !e.metaKey && !/^F[0-9]+$/.test(e.code);
    };
    al.keydown = function(e) {
-      if (al.key(e.code, true, character(e)) && quiet(e))
+      if (al.key(e.code, true, character(e), letter(e)) && quiet(e))
          e.preventDefault();
    };
    al.keyup = function(e) {
-      if (al.key(e.code, false, 0) && quiet(e))
+      if (al.key(e.code, false, 0, letter(e)) && quiet(e))
          e.preventDefault();
    };
    al.blur = function() {
@@ -187,12 +200,21 @@ static int web_shift_flag(int scancode)
    return 0;
 }
 
+/* The keys pressed since the last rest began. */
+static unsigned char web_pressed_in_rest[KEY_MAX];
+
+void _web_keyboard_rest(void)
+{
+   memset(web_pressed_in_rest, 0, sizeof(web_pressed_in_rest));
+}
+
 /* A key pressed and released while the program slept would be down for no
- * time at all: its release waits for the next poll, so the program sees
- * the key at least once, however short the tap. */
+ * time at all, or only between two wake-ups of one rest: its release, and
+ * every change after it, waits for a poll of the next rest, so the program,
+ * which reads the keys between its rests, sees each press once, however short
+ * the tap and however close to the one before. */
 void _web_keyboard_poll(void)
 {
-   unsigned char pressed_now[KEY_MAX] = { 0 };
    int e;
    if (!web_keyboard_on)
       return;
@@ -201,12 +223,12 @@ void _web_keyboard_poll(void)
       int flag = web_shift_flag(scancode);
       if (scancode >= KEY_MAX)
          continue;
-      if (!(e & 256) && pressed_now[scancode]) {
+      if (!(e & 256) && web_pressed_in_rest[scancode]) {
          web_js_keyboard_keep(e);
          break;
       }
       if (e & 256) {
-         pressed_now[scancode] = 1;
+         web_pressed_in_rest[scancode] = 1;
          if (flag) {
             _key_shifts |= flag;
             _handle_key_press(-1, scancode);

@@ -65,14 +65,19 @@ void _web_timer_poll(void)
 /* A rest sleeps in one piece, its callbacks run as it ends: a program's
  * timers that only raise flags, read after the rest, lose nothing, and each
  * wake-up costs the page a task. A long rest wakes at least once a browser
- * frame, so that what its callbacks draw is shown meanwhile. */
+ * frame, so that what its callbacks draw is shown meanwhile. What was drawn
+ * before the rest goes to the page as it begins; the page's events are taken
+ * only after a sleep, and a key pressed during a rest stays down until the
+ * next one (_web_keyboard_rest), so that the program, which reads the keys
+ * between its rests, sees every press once however short. */
 #define WEB_LONGEST_SLEEP_MS 16
 
 static void web_rest(unsigned int time, void (*callback)(void))
 {
    double end = emscripten_get_now() + time;
    double left;
-   _web_poll();
+   _web_keyboard_rest();
+   _web_gfx_poll();
    while ((left = end - emscripten_get_now()) > 0) {
       double step = left < WEB_LONGEST_SLEEP_MS ? left : WEB_LONGEST_SLEEP_MS;
       if (callback)
@@ -88,6 +93,8 @@ static void web_rest(unsigned int time, void (*callback)(void))
 void _web_rest_callback(unsigned int time, void (*callback)(void))
 {
    if (time == 0) {
+      _web_keyboard_rest();
+      _web_gfx_poll();
       emscripten_sleep(0);
       _web_poll();
       return;
