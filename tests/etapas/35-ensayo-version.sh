@@ -8,6 +8,8 @@
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$raiz/tests/comun/segunda_vuelta.sh"
+solo_en_la_primera 'release rehearsal' "which files name the version is the same on every release"
 if ! commit=$(git -C "$raiz" rev-parse --verify -q HEAD); then
     echo "release rehearsal: no git history here (an unpacked tarball?), nothing to clone"
     exit 77

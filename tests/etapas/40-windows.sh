@@ -9,6 +9,8 @@
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$raiz/tests/comun/segunda_vuelta.sh"
+solo_en_la_primera 'windows' "the Windows build is cross-built and released from the first run's machine"
 inicio=$SECONDS
 bash "$raiz/tools/run.sh" windows
 obra=$raiz/build-windows
