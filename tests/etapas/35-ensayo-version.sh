@@ -14,7 +14,7 @@ if ! commit=$(git -C "$raiz" rev-parse --verify -q HEAD); then
     echo "release rehearsal: no git history here (an unpacked tarball?), nothing to clone"
     exit 77
 fi
-temp=$(mktemp -d /tmp/gravane-ensayo.XXXXXX)
+temp=$(mktemp -d "${TMPDIR:-/tmp}/gravane-ensayo.XXXXXX")
 trap 'rm -rf "$temp"' EXIT
 inicio=$SECONDS
 copia=$temp/gravane
