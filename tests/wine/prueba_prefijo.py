@@ -9,7 +9,9 @@ INTENTOS it raises PrefijoFallido, naming Wine, and leaves nothing behind.
 No Wine runs: this checks the retrying alone, in a second.
 """
 
+import contextlib
 import glob
+import io
 import os
 import sys
 import tempfile
@@ -63,9 +65,11 @@ class Reintento(unittest.TestCase):
             with self.subTest(fallos=fallos):
                 os.environ["FALLOS"] = str(fallos)
                 os.environ["CUENTA"] = self.cuenta + str(fallos)
-                prefijo = wine.Prefix(None)
+                with contextlib.redirect_stderr(io.StringIO()) as notas:
+                    prefijo = wine.Prefix(None)
                 try:
                     self.assertEqual(self.llamadas(), fallos + 1)
+                    self.assertEqual(notas.getvalue().count("making a fresh one"), fallos)
                     self.assertTrue(os.path.isdir(prefijo.drive_c))
                     self.assertEqual(self.nuevas(), {prefijo.temp})
                 finally:
@@ -74,7 +78,8 @@ class Reintento(unittest.TestCase):
 
     def test_nunca_arranca(self):
         os.environ["FALLOS"] = str(wine.INTENTOS)
-        with self.assertRaises(wine.PrefijoFallido) as e:
+        with self.assertRaises(wine.PrefijoFallido) as e, \
+                contextlib.redirect_stderr(io.StringIO()):
             wine.Prefix(None)
         self.assertIn("kernel32.dll", str(e.exception))
         self.assertEqual(self.llamadas(), wine.INTENTOS)
