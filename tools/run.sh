@@ -342,15 +342,15 @@ release)
         echo "tools/run.sh release: note: untracked files are left out of the release:"
         git -C "$raiz" status --short
     fi
-    # The ARM packages are built in bootstrapped Debian systems, which needs root.
+    # The ARM packages are built in bootstrapped Debian systems, which needs root;
+    # GRAVANE_SIN_ARM=1 leaves them out, for root too.
     arm=(arm64 armhf)
-    if [ "$(id -u)" -ne 0 ]; then
-        if [ "${GRAVANE_SIN_ARM:-}" != 1 ]; then
-            echo "tools/run.sh release: the ARM packages need root (they are built in bootstrapped" >&2
-            echo "Debian systems): sudo bash tools/run.sh release, or GRAVANE_SIN_ARM=1 to leave them out" >&2
-            exit 1
-        fi
+    if [ "${GRAVANE_SIN_ARM:-}" = 1 ]; then
         arm=()
+    elif [ "$(id -u)" -ne 0 ]; then
+        echo "tools/run.sh release: the ARM packages need root (they are built in bootstrapped" >&2
+        echo "Debian systems): sudo bash tools/run.sh release, or GRAVANE_SIN_ARM=1 to leave them out" >&2
+        exit 1
     fi
     commit=$(git -C "$raiz" rev-parse HEAD)
     rm -rf "$raiz/dist"
