@@ -4,7 +4,7 @@
 # (tools/debian_nueva.sh 13), so that every landing also passes where nothing was installed
 # by hand and on the other release. That run repeats only what can differ between the
 # releases: the stages that test the first run's bytes or tools skip there as covered
-# (tests/comun/segunda_vuelta.sh). It needs root and takes about ten minutes on two cores,
+# (tests/comun/segunda_vuelta.sh). It needs root and takes about six minutes on two cores,
 # so elsewhere it is skipped; by hand, the same run (without CI=true, everything):
 #   sudo CI=true bash tools/debian_nueva.sh 13
 set -euo pipefail
