@@ -67,12 +67,13 @@ std::vector<std::string> llamadasRegistradas();
 void borrarLlamadas();
 // The timers installed and not removed since, each with its period in ms.
 std::map<std::string, long> temporizadoresActivos();
-// Runs at each rest() of the game's code, before it sleeps, with its ms: a
-// test acts there as the player would while the game sleeps (a key pressed
-// during a wait). Cleared before every test.
-void alDescansar(std::function<void(unsigned)> accion);
+// Runs at each wrapped call, rest() of the game's code included, as it is
+// made ("rest(10)", "install_int(pasoUnPeriodo, 600)"): a test acts there as
+// the player would while the game runs (a key pressed as a wait sleeps).
+// Cleared before every test.
+void alLlamar(std::function<void(const std::string&)> accion);
 // Before every test: the above emptied, and a limit of 30 s on the game's
-// sleeps, after which the test process ends as failed.
+// calls to them, after which the test process ends as failed.
 void vigilarCadaPrueba();
 
 // Puts the game state back to a known start: empty grid, score 0, period 600,

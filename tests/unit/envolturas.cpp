@@ -15,10 +15,11 @@ namespace {
 std::mutex cerrojo;
 std::vector<std::string> registro;
 std::map<std::string, long> activos;
-std::function<void(unsigned)> accionAlDescansar;
+std::function<void(const std::string&)> accionAlLlamar;
 
-// A wait that holds after its key came (a key it ignores) would otherwise run
-// to ctest's limit; 30 s after a test began, a game still sleeping is stuck.
+// A wait that holds after its key came (a key it ignores), or a loop that no
+// longer waits, would otherwise run to ctest's limit; 30 s after a test began,
+// a game still calling the library's timers is stuck.
 const auto LIMITE_DE_UNA_PRUEBA = std::chrono::seconds(30);
 std::chrono::steady_clock::time_point finDeLaPrueba =
     std::chrono::steady_clock::now() + LIMITE_DE_UNA_PRUEBA;
@@ -33,15 +34,31 @@ std::string nombreDe(void (*rutina)()) {
     return "another callback";
 }
 
-void anotar(const std::string& llamada) {
-    std::lock_guard<std::mutex> l(cerrojo);
-    registro.push_back(llamada);
+void vigilar() {
+    if (std::chrono::steady_clock::now() > finDeLaPrueba) {
+        std::fprintf(stderr, "the game still runs 30 s after the test began: a wait or a loop "
+                             "that should have ended holds (a key it ignores?)\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+}
+
+// Every wrapped call but rest() is recorded; the test's action sees them all.
+void llamar(const std::string& llamada, bool registrar = true) {
+    vigilar();
+    if (registrar) {
+        std::lock_guard<std::mutex> l(cerrojo);
+        registro.push_back(llamada);
+    }
+    if (accionAlLlamar) {
+        accionAlLlamar(llamada);
+    }
 }
 
 class Vigilancia : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         finDeLaPrueba = std::chrono::steady_clock::now() + LIMITE_DE_UNA_PRUEBA;
-        accionAlDescansar = nullptr;
+        accionAlLlamar = nullptr;
         borrarLlamadas();
     }
 };
@@ -56,44 +73,36 @@ void __real_rest(unsigned ms);
 void __real__Z13jugarPartidasv();
 
 int __wrap_install_int(void (*rutina)(), long ms) {
-    anotar("install_int(" + nombreDe(rutina) + ", " + std::to_string(ms) + ")");
     {
         std::lock_guard<std::mutex> l(cerrojo);
         activos[nombreDe(rutina)] = ms;
     }
+    llamar("install_int(" + nombreDe(rutina) + ", " + std::to_string(ms) + ")");
     return __real_install_int(rutina, ms);
 }
 
 void __wrap_remove_int(void (*rutina)()) {
-    anotar("remove_int(" + nombreDe(rutina) + ")");
     {
         std::lock_guard<std::mutex> l(cerrojo);
         activos.erase(nombreDe(rutina));
     }
+    llamar("remove_int(" + nombreDe(rutina) + ")");
     __real_remove_int(rutina);
 }
 
 void __wrap_rest(unsigned ms) {
-    if (std::chrono::steady_clock::now() > finDeLaPrueba) {
-        std::fprintf(stderr, "the game still waits in rest() 30 s after the test began: a wait "
-                             "that should have ended holds (a key it ignores?)\n");
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
-    if (accionAlDescansar) {
-        accionAlDescansar(ms);
-    }
+    llamar("rest(" + std::to_string(ms) + ")", false);
     __real_rest(ms);
 }
 
 // main()'s start-up: the test environment has already started the library
 // headless, and init() would open a window.
 void __wrap__Z4initv() {
-    anotar("init()");
+    llamar("init()");
 }
 
 void __wrap__Z13jugarPartidasv() {
-    anotar("jugarPartidas()");
+    llamar("jugarPartidas()");
     __real__Z13jugarPartidasv();
 }
 
@@ -114,8 +123,8 @@ std::map<std::string, long> temporizadoresActivos() {
     return activos;
 }
 
-void alDescansar(std::function<void(unsigned)> accion) {
-    accionAlDescansar = std::move(accion);
+void alLlamar(std::function<void(const std::string&)> accion) {
+    accionAlLlamar = std::move(accion);
 }
 
 void vigilarCadaPrueba() {

@@ -1,7 +1,7 @@
 // The two timers as the game installs and removes them: main()'s start, each
 // speed-up, the pause and the game-over box, and the seed of the draw. The
 // calls are seen through the wrappers of envolturas.cpp; a wait is ended from
-// its own sleep (alDescansar), as a player's key would end it.
+// its own sleep (alLlamar), as a player's key would end it.
 #include <cstdlib>
 
 #include "entorno.h"
@@ -97,15 +97,15 @@ TEST_P(Esperas, QuitanAmbosTemporizadoresYLosVuelvenAArmar) {
     instalarTemporizadores();
     bool esperando = false;
     Activos durante;
-    alDescansar([&](unsigned) {
-        if (!esperando) {
+    alLlamar([&](const std::string& llamada) {
+        if (llamada == "rest(10)" && !esperando) {
             esperando = true;
             durante = temporizadoresActivos();
             key[c.tecla] = 1;
         }
     });
     c.entrar();
-    alDescansar(nullptr);
+    alLlamar(nullptr);
     ASSERT_TRUE(esperando) << "the wait never slept";
     EXPECT_EQ(durante, Activos{}) << "timers left running while the game waited";
     EXPECT_EQ(temporizadoresActivos(),
@@ -119,13 +119,14 @@ INSTANTIATE_TEST_SUITE_P(Casos, Esperas,
                                            CasoEspera{"GameOverEsc", KEY_ESC, mensajeFinJuego}),
                          [](const auto& info) { return std::string(info.param.caso); });
 
-// A lost game gives way to the next: after Enter on the game-over box the new
-// game plays its passes, and the box shows again only once that game is lost.
+// A lost game gives way to the next: after Enter on the game-over box (let go
+// as the new game arms its gravity) the new game plays its passes, and the box
+// shows again only once that game is lost.
 TEST_F(Temporizadores, TrasUnaPartidaPerdidaLaSiguienteSeJuega) {
     int cajas = 0;
     int pasadasDeLaSegunda = 0;
-    alDescansar([&](unsigned ms) {
-        if (ms == 10) { // the game-over box polls its keys
+    alLlamar([&](const std::string& llamada) {
+        if (llamada == "rest(10)") { // the game-over box polls its keys
             cajas++;
             if (cajas == 1) {
                 key[KEY_ENTER] = 1;
@@ -133,16 +134,19 @@ TEST_F(Temporizadores, TrasUnaPartidaPerdidaLaSiguienteSeJuega) {
                 salirPrograma = true;
                 key[KEY_ESC] = 1;
             }
-        } else if (cajas == 0) {
-            gameOver(); // the first game is lost at its first pass
-        } else {
+        } else if (llamada == "install_int(pasoUnPeriodo, 600)") {
             key[KEY_ENTER] = 0;
-            pasadasDeLaSegunda++;
-            salirPrograma = true;
+        } else if (llamada == "rest(7)") { // a pass
+            if (cajas == 0) {
+                gameOver(); // the first game is lost at its first pass
+            } else {
+                pasadasDeLaSegunda++;
+                salirPrograma = true;
+            }
         }
     });
     jugarPartidas();
-    alDescansar(nullptr);
+    alLlamar(nullptr);
     EXPECT_EQ(cajas, 1) << "the game-over box came back with no pass of the new game";
     EXPECT_EQ(pasadasDeLaSegunda, 1);
     EXPECT_FALSE(perdio);
