@@ -5,7 +5,9 @@ Usage: python3 tools/captura.py GAME_BINARY FONTS_FOLDER [PNG]   (PNG: docs/capt
 Starts the game on a private Xvfb (the window tests' harness), waits for its
 first frame, sends a few pieces to the walls with Left, Right and Down so that
 the board holds some, lets the next piece fall into view and saves the window.
-The draw is fixed (GRAVANE_SEMILLA), so every run gives the same picture, and
+The draw is fixed (GRAVANE_SEMILLA, the harness's seed that brings the seven
+pieces first: the six on the board and the falling one show every tile), so
+every run gives the same picture, and
 a change to what the player sees can be shown before and after. Nothing is
 shown on the caller's display.
 """
@@ -20,9 +22,6 @@ import ventana as v  # noqa: E402
 # so no row fills and the picture keeps every piece dropped.
 ENTRADA = range(v.ENTRY_COLUMN, v.ENTRY_COLUMN + 3)
 PIEZAS = 6
-# With glibc's generator this seed draws the seven pieces first, each once: the
-# six on the board and the falling one show every tile.
-SEMILLA = "107"
 # The falling piece's lowest row in the picture, reached by gravity alone once
 # Down has brought it near, so that the picture is taken at the same step.
 FILA_FINAL = 8
@@ -30,7 +29,7 @@ FILA_FINAL = 8
 
 def capturar(binario, fuentes, destino):
     with v.Display() as pantalla, v.Game(pantalla, binario, fuentes,
-                                         extra_env={"GRAVANE_SEMILLA": SEMILLA}) as game:
+                                         extra_env={"GRAVANE_SEMILLA": v.SEMILLA_SIETE}) as game:
         game.wait_window()
         game.focus()
         shot = game.wait_screen(v.is_game_frame, what="the first frame")

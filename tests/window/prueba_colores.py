@@ -6,15 +6,13 @@ the next-piece panel, read with the colours of the game's table."""
 import ventana as v
 
 ENTRADA = range(v.ENTRY_COLUMN, v.ENTRY_COLUMN + 3)
-# With glibc's generator this seed draws the seven kinds first, each once.
-SEMILLA = "107"
 # Generous: the walls hold this many pieces clear of the entry columns.
 PIEZAS = 10
 
 
 class Colores(v.GameTestCase):
     def test_every_kind_shows_in_its_tile_colour(self):
-        game = self.start_game(extra_env={"GRAVANE_SEMILLA": SEMILLA})
+        game = self.start_game(extra_env={"GRAVANE_SEMILLA": v.SEMILLA_SIETE})
         shot = game.screenshot()
         asentadas = {}
         vistas = set()

@@ -114,6 +114,10 @@ COLUMNS, FIRST_ROW, LAST_ROW = 10, 2, 21
 NEXT_X, NEXT_Y = 510, 140
 SCORE_DIGITS = (40, 120, 220, 139)  # the rectangle the score's ten digits are drawn in
 
+# A fixed draw for the game (GRAVANE_SEMILLA) that brings the seven kinds
+# first, each once, with glibc's generator and with Windows' (Wine's C runtime).
+SEMILLA_SIETE = "70669"
+
 # Generous: a wait ends as soon as its condition holds, and a loaded two-core
 # machine running Wine can take tens of seconds to show a first window.
 DEFAULT_TIMEOUT = 60.0
