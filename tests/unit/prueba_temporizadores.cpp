@@ -3,6 +3,10 @@
 // calls are seen through the wrappers of envolturas.cpp; a wait is ended from
 // its own sleep (alLlamar), as a player's key would end it.
 #include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "entorno.h"
 #include "presentation/recursos.h"
@@ -43,7 +47,7 @@ TEST_F(Temporizadores, MainInstalaLaGravedadYElAumentoAntesDeLasPartidas) {
 }
 
 // GRAVANE_SEMILLA fixes the draw that main() starts; anything but a number
-// leaves the clock's seed, which the draw of two runs a second apart shows.
+// leaves the clock's seed, the time of the call.
 TEST_F(Temporizadores, MainSiembraElAzarConLaSemillaPedida) {
     setenv("GRAVANE_SEMILLA", "4242", 1);
     salirPrograma = true;
