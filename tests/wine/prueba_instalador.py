@@ -3,7 +3,9 @@ Program Files, the Start-menu shortcut, the game started through it, the entry
 in Add/Remove Programs, and a silent uninstall that leaves nothing behind: no
 file, folder, registry key or value that was not there before the install;
 the installer's version information; its pages clicked through as a player
-does, the game started from the finish page and the desktop shortcut it offers.
+does, the game started from the finish page and the desktop shortcut it offers;
+a custom folder remembered by the next run, and a run into another folder
+leaving one copy; a running game stopping a silent install and uninstall.
 
     prueba_instalador.py BUILD_WINDOWS [unittest options]
 
@@ -210,6 +212,9 @@ class Instalador(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.display = v.Display()
+        # Wine reads a folder's name in the arguments, and writes what reg
+        # prints, in the locale's character set.
+        cls.display.env["LC_ALL"] = "C.UTF-8"
         try:
             cls.prefix = wine.Prefix(cls.display)
         except BaseException:
@@ -223,11 +228,10 @@ class Instalador(unittest.TestCase):
 
     def clave(self):
         """{value name: data} of the Add/Remove Programs entry, or None."""
-        r = self.prefix.wine(["reg", "query", CLAVE], check=False)
+        r = self.prefix.wine([self.sonda(), "registro", CLAVE.split("\\", 1)[1]], check=False)
         if r.returncode != 0:
             return None
-        return {m.group(1): m.group(2).strip() for m in
-                re.finditer(r"^\s+(\w+)\s+REG_\w+\s+(.*)$", r.stdout, re.M)}
+        return dict(l.rstrip("\r").split(" ", 1) for l in r.stdout.splitlines() if " " in l)
 
     def test_install_play_uninstall(self):
         # Before and after are both taken after a restart of Wine's Windows.
@@ -286,10 +290,10 @@ class Instalador(unittest.TestCase):
     def sonda(self):
         return "Z:" + os.path.join(self.build, "pruebas", "sonda.exe").replace("/", "\\")
 
-    def desinstalar(self):
+    def desinstalar(self, carpeta=CARPETA):
         """A silent uninstall, waited for to its end; returns the prefix's
         picture after the restart that ends it."""
-        self.prefix.wine([CARPETA + "\\uninstall.exe", "/S"])
+        self.prefix.wine([carpeta + "\\uninstall.exe", "/S"])
         # The uninstaller goes on from a copy of itself in the temporary folder,
         # which it leaves to be deleted at the next start of Windows: wait for
         # every process to end, then restart Wine's Windows.
@@ -304,6 +308,73 @@ class Instalador(unittest.TestCase):
             n for n in cambios["files added"]
             if not re.fullmatch(r"users/[^/]+/(AppData/Local/)?Temp/~nsu\w*\.tmp", n)}
         self.assertEqual({k: c for k, c in cambios.items() if c}, {})
+
+    def instalar_en(self, carpeta):
+        """A silent install into carpeta. NSIS reads /D= to the line's end,
+        spaces and all but no quotes, which Wine puts around an argument with
+        spaces: cmd passes the line on as it is."""
+        self.prefix.wine(["cmd", "/c", "%s /S /D=%s" % (self.setup(), carpeta)])
+
+    def por_cmd(self, linea):
+        """Runs a command line as it is written, through a batch file."""
+        bat = os.path.join(tempfile.mkdtemp(dir=self.prefix.temp), "orden.bat")
+        with open(bat, "w", newline="\r\n") as f:
+            f.write("@%s\nexit /b %%errorlevel%%\n" % linea)
+        return self.prefix.wine(["cmd", "/c", "Z:" + bat.replace("/", "\\")], check=False)
+
+    def copias(self):
+        """The folders of drive_c holding a gravane.exe or an uninstall.exe."""
+        return sorted({os.path.dirname(n) for n in arbol(self.prefix.drive_c)
+                       if os.path.basename(n) in ("gravane.exe", "uninstall.exe")})
+
+    def test_second_run_keeps_the_custom_folder_and_one_copy(self):
+        propia = "C:\\Juegos de Jürgen\\" + NOMBRE
+        self.instalar_en(propia)
+        self.addCleanup(lambda: self.clave() and self.desinstalar(self.clave()["InstallLocation"]))
+        self.assertEqual(self.clave()["InstallLocation"], propia)
+        self.assertEqual(self.copias(), ["Juegos de Jürgen/" + NOMBRE])
+        # Run again without a folder: the one used before, not Program Files.
+        self.prefix.wine([self.setup(), "/S"])
+        self.assertEqual(self.clave()["InstallLocation"], propia)
+        self.assertEqual(self.copias(), ["Juegos de Jürgen/" + NOMBRE])
+        self.assertFalse(os.path.exists(self.prefix.unix_path(CARPETA)))
+        # Into another folder: the copy before is uninstalled first.
+        otra = "C:\\Games\\" + NOMBRE
+        self.instalar_en(otra)
+        self.assertEqual(self.clave()["InstallLocation"], otra)
+        self.assertEqual(self.clave()["UninstallString"], '"%s\\uninstall.exe"' % otra)
+        self.assertEqual(self.copias(), ["Games/" + NOMBRE])
+        self.assertFalse(os.path.exists(self.prefix.unix_path(propia)))
+        destino, trabajo = leer_atajo(self.prefix.unix_path(ATAJO))
+        self.assertEqual((destino, trabajo), (otra + "\\gravane.exe", otra))
+
+    def test_running_game_stops_silent_install_and_uninstall(self):
+        self.prefix.wine([self.setup(), "/S"])
+        self.addCleanup(self.desinstalar)
+        instalada = self.prefix.unix_path(CARPETA)
+
+        def estado():
+            todo = {}
+            for n in sorted(os.listdir(instalada)):
+                with open(os.path.join(instalada, n), "rb") as f:
+                    todo[n] = (os.stat(os.path.join(instalada, n)).st_mtime_ns, f.read())
+            return todo
+        antes = estado()
+        self.prefix.run(["wine", "start", ATAJO], cwd=tempfile.mkdtemp(dir=self.prefix.temp))
+        juego = Suelta(self.display)
+        self.addCleanup(juego.cerrar_si_sigue)
+        juego.wait_window()
+        # The uninstaller run in place (_?=), as the installer runs the one
+        # before: run plainly, it hands over to a copy of itself and ends at once.
+        for nombre, linea in (("install", self.setup() + " /S"),
+                              ("uninstall", '"%s\\uninstall.exe" /S _?=%s' % (CARPETA, CARPETA))):
+            with self.subTest(nombre):
+                r = self.por_cmd(linea)
+                self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                self.assertEqual(estado(), antes)
+                self.assertIsNotNone(self.clave())
+        wine.dar_teclado(juego)
+        juego.esc_until_gone()
 
     def test_installer_names_its_publisher_and_version(self):
         # The status says whether the exe has the game's icon group, which the
