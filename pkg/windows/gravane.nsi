@@ -12,7 +12,8 @@
 ; uninstalling ask the player to close it; run silently they change nothing
 ; and end with status 2.
 ;   makensis -DCARPETA=<folder with the files> -DSALIDA=<setup.exe> -DVERSION=<version>
-;            -DEDITOR=<publisher> -DLICENCIAS=<licence text> -DASISTENTE=<side picture.bmp>
+;            -DEDITOR=<publisher> -DPAGINA=<home page, or empty>
+;            -DLICENCIAS=<licence text> -DASISTENTE=<side picture.bmp>
 ;            [-DFIRMAR=<signing script> -DFIRMADO=<copy>] gravane.nsi
 Unicode true
 Target amd64-unicode
@@ -47,7 +48,7 @@ VIAddVersionKey "ProductName" "${NOMBRE}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "CompanyName" "${EDITOR}"
 VIAddVersionKey "FileVersion" "${VERSION}"
-VIAddVersionKey "FileDescription" "${NOMBRE} ${VERSION} installer"
+VIAddVersionKey "FileDescription" "${NOMBRE} Setup"
 VIAddVersionKey "LegalCopyright" "Copyright (c) ${EDITOR}. Licence: MIT"
 VIAddVersionKey "OriginalFilename" "gravane-${VERSION}-win64-setup.exe"
 
@@ -184,6 +185,11 @@ Section "Game"
   WriteRegStr HKLM "${CLAVE}" "Publisher" "${EDITOR}"
   WriteRegStr HKLM "${CLAVE}" "DisplayIcon" "$INSTDIR\gravane.exe"
   WriteRegStr HKLM "${CLAVE}" "InstallLocation" "$INSTDIR"
+  ; Add/Remove Programs' "Readme" link; the home page once the project has one.
+  WriteRegStr HKLM "${CLAVE}" "Readme" "$INSTDIR\README.txt"
+  !if "${PAGINA}" != ""
+    WriteRegStr HKLM "${CLAVE}" "URLInfoAbout" "${PAGINA}"
+  !endif
   WriteRegStr HKLM "${CLAVE}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${CLAVE}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKLM "${CLAVE}" "NoModify" 1

@@ -220,9 +220,9 @@ class Copyright(unittest.TestCase):
     def test_licence_texts_are_the_ones_the_sources_carry(self):
         with open(os.path.join(FUENTES, "LICENSE")) as f:
             mit = f.read()
-        self.assertTrue(mit.startswith("MIT License\n\nCopyright (c) 2026 the Gravane developers\n"))
+        self.assertTrue(mit.startswith("MIT License\n\nCopyright (c) 2026 Gravane developers\n"))
         self.assertIn(self.licencias["Expat"], mit)
-        self.assertIn("2026 the Gravane developers", self.archivos[0]["Copyright"])
+        self.assertIn("2026 Gravane developers", self.archivos[0]["Copyright"])
         with open(os.path.join(FUENTES, "assets/LICENCIA-FUENTES.txt")) as f:
             fuentes = f.read()
         self.assertIn(self.licencias["OFL-1.1"], fuentes)

@@ -257,6 +257,7 @@ class Instalador(unittest.TestCase):
         self.assertEqual(clave["UninstallString"], '"%s\\uninstall.exe"' % CARPETA)
         self.assertEqual(clave["QuietUninstallString"], '"%s\\uninstall.exe" /S' % CARPETA)
         self.assertEqual(clave["Publisher"], autores())
+        self.assertEqual(clave["Readme"], CARPETA + "\\README.txt")
         # What the installed files take, the uninstaller included, in KB.
         tamano = sum(os.path.getsize(os.path.join(instalada, n)) for n in os.listdir(instalada))
         self.assertEqual(int(clave["EstimatedSize"], 0), tamano // 1024)
@@ -383,6 +384,10 @@ class Instalador(unittest.TestCase):
         version = dict(l.rstrip("\r").split(" ", 2)[1:] for l in r.stdout.splitlines()
                        if l.startswith("version ") and l.count(" ") >= 2)
         self.assertEqual(version.get("CompanyName"), autores(), r.stdout)
+        # A proper noun, as the licence names them.
+        self.assertRegex(autores(), r"^[A-Z]")
+        # What Task Manager shows for the running installer: short.
+        self.assertEqual(version.get("FileDescription"), NOMBRE + " Setup")
         self.assertEqual(version.get("ProductName"), NOMBRE)
         self.assertEqual(version.get("ProductVersion"), v.VERSION)
         self.assertEqual(version.get("FileVersion"), v.VERSION)
@@ -395,9 +400,13 @@ class Instalador(unittest.TestCase):
             datos = f.read()
         self.assertNotIn(b"\n", datos.replace(b"\r\n", b""), "a line ends in LF alone")
         self.assertNotIn(b"\r", datos.replace(b"\r\n", b""), "a line ends in CR alone")
-        with open(os.path.join(RAIZ, "LICENSE"), "rb") as a, \
+        with open(os.path.join(self.build, "textos", "LICENSE.txt"), "rb") as a, \
                 open(os.path.join(RAIZ, "assets", "LICENCIA-FUENTES.txt"), "rb") as b:
-            self.assertEqual(datos.replace(b"\r\n", b"\n"), a.read() + b"\n\n" + b.read())
+            self.assertEqual(datos, a.read() + b"\r\n\r\n" + b.read().replace(b"\n", b"\r\n"))
+        # The files it names are those the player gets.
+        nombrados = set(re.findall(r"[\w-]+\.(?:txt|exe|pcx)\b", datos.decode()))
+        self.assertLessEqual(nombrados, {"LICENSE.txt", "FONTS-LICENSE.txt", "README.txt",
+                                         "gravane.exe", "fuente.pcx", "fuente2.pcx"})
 
     def test_silent_install_puts_no_shortcut_on_the_desktop(self):
         self.prefix.wine([self.setup(), "/S"])
