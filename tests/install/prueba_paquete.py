@@ -76,7 +76,6 @@ SOLO_DEB = {
 # none of them is a fault of the package. (tag, why)
 AVISOS_RPMLINT = {
     "no-url-tag": "the project has no home page",
-    "invalid-url": "Source0 names the tarball alone: the project has no home page to fetch it from",
     "invalid-license": "the default configuration lists no valid licence at all",
     "manpage-not-compressed": "the default configuration expects bzip2; Debian and Fedora use gzip",
     "no-manual-page-for-binary": "rpmlint 2.4 compares the section number, not the page's name",
