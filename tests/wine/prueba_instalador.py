@@ -374,6 +374,25 @@ class Instalador(unittest.TestCase):
                 self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
                 self.assertEqual(estado(), antes)
                 self.assertIsNotNone(self.clave())
+        # By hand: the pages, then a box asking to close the game; Cancel
+        # ends the installer as the silent run ends.
+        instalador = subprocess.Popen(["wine", self.setup()], env=self.prefix.env,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: instalador.poll() is None and instalador.kill())
+        for texto, boton in (("Welcome to " + NOMBRE, "Next >"), ("License Agreement", "I Agree"),
+                             ("Choose Install Location", "Install")):
+            caja = self.esperar_pagina(texto, boton, None, None)
+            wine.clic(self.display, *caja["botones"][boton])
+
+        def aviso():
+            return next((c for c in wine.cajas(self.prefix, self.sonda())
+                         if any("is running" in t for t in c["textos"])), None)
+        caja = v.wait_for(aviso, 90, interval=0.3, what="the box asking to close the game")
+        self.assertEqual(sorted(caja["botones"]), ["Cancel", "Retry"])
+        wine.clic(self.display, *caja["botones"]["Cancel"])
+        self.assertEqual(instalador.wait(timeout=120), 2)
+        self.assertEqual(estado(), antes)
         wine.dar_teclado(juego)
         juego.esc_until_gone()
 
