@@ -8,9 +8,9 @@
 ; shows no finish page, so it puts no shortcut on the desktop. A second run
 ; offers the folder of the first (its Add/Remove Programs entry), and an
 ; install into another folder uninstalls the copy there first: one copy, one
-; uninstaller. While the game runs from the folder, installing and
-; uninstalling ask the player to close it; run silently they change nothing
-; and end with status 2.
+; uninstaller. While the game runs, installing and uninstalling ask the
+; player to close it; run silently they change nothing and end with
+; status 2.
 ;   makensis -DCARPETA=<folder with the files> -DSALIDA=<setup.exe> -DVERSION=<version>
 ;            -DEDITOR=<publisher> -DPAGINA=<home page, or empty>
 ;            -DLICENCIAS=<licence text> -DASISTENTE=<side picture.bmp>
