@@ -33,3 +33,8 @@ bool ventanaMinimizada();
 // when that environment variable is set to one, a fixed draw for the tests and
 // the README's picture (semilla.cpp, the same on every system).
 unsigned semillaDelAzar();
+
+// Whether the system wants the game in its pause now: the browser while the
+// page is hidden, where it cannot keep the game's clock; never on a desktop,
+// where the game plays on in the background.
+bool pausaDelSistema();
