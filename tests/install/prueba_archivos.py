@@ -215,7 +215,9 @@ class Copyright(unittest.TestCase):
             # Allegro's code, changed or new, for the Windows and browser
             # builds; beside it, the browser build's own files.
             ("pkg/windows/dinput-sin-emulados.patch", "Allegro-gift-ware"),
-            ("pkg/web/teclado-y-raton.patch", "Allegro-gift-ware"),
+            ("pkg/web/descanso-directo.patch", "Allegro-gift-ware"),
+            ("pkg/web/allegro/src/web/wkey.c", "Allegro-gift-ware"),
+            ("pkg/web/fallos.js", "Expat"),
             ("pkg/web/pagina.js", "Expat"),
             ("pkg/web/biblioteca.sh", "Expat"),
             ("pkg/windows/gravane.nsi", "Expat"),
