@@ -12,17 +12,23 @@ set(GRAVANE_ZIP ${PROJECT_BINARY_DIR}/${GRAVANE_CARPETA}.zip)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # The game's loop stays a blocking loop: every rest() sleeps in the browser
-# through Asyncify. Only the functions that can be on the stack then are made
-# able to unwind (pkg/web/dormir.txt: the game's loop and waits, main under
-# each name a compiler gives it, and the library's rest, which reaches its
-# timer driver through a pointer); left to itself Asyncify would make every
-# function that calls through a pointer able to, drawing included, for a
-# larger and slower page. A name the compiler inlined away only draws a warning.
-# The runtime exits when main returns, so the page hears of it.
-# The page puts the fonts into the file system (FS) before main starts.
-set_target_properties(gravane PROPERTIES SUFFIX ".js")
-target_link_options(gravane PRIVATE
-  -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sASYNCIFY_ADD=@${GRAVANE_WEB}/dormir.txt
+# through Asyncify, which makes the functions that can be on the stack then
+# able to unwind. It follows direct calls only (calls through a pointer are
+# ignored: else every function that makes one, drawing included, would be
+# made able to, for a larger and slower page); the library's rest() reaches
+# the browser's sleep by direct calls (pkg/web/descanso-directo.patch), so
+# Asyncify finds every function on the way from main by itself, whatever is
+# inlined, and no list is kept. The link prints Asyncify's advice to
+# pkg/web/comprobar_dormir.py, which stops the build unless main is among the
+# functions made able to sleep. The runtime exits when main returns, so the
+# page hears of it; pkg/web/fallos.js brings every failure to the page's
+# Module.onAbort. The page puts the fonts into the file system (FS) before
+# main starts.
+set_target_properties(gravane PROPERTIES SUFFIX ".js"
+  RULE_LAUNCH_LINK "${Python3_EXECUTABLE} ${GRAVANE_WEB}/comprobar_dormir.py"
+  LINK_DEPENDS "${GRAVANE_WEB}/comprobar_dormir.py;${GRAVANE_WEB}/fallos.js")
+target_link_options(gravane PRIVATE "SHELL:--pre-js ${GRAVANE_WEB}/fallos.js"
+  -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sASYNCIFY_ADVISE=1
   -sASYNCIFY_STACK_SIZE=16384 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")

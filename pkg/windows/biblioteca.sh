@@ -3,8 +3,8 @@
 # as a static library for 64-bit Windows, with the project's patches applied.
 #   pkg/windows/biblioteca.sh PREFIX
 # installs it into PREFIX (include/, lib/liballeg.a) and does nothing when PREFIX
-# already holds this very build. The source comes through a private apt
-# configuration kept next to PREFIX; the machine's own is only read, for its mirror.
+# already holds this very build. The source's tarball is fetched once and kept
+# (tools/fuente_allegro.sh says where), the patched tree next to PREFIX.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -18,10 +18,11 @@ destino=${1:?usage: biblioteca.sh PREFIX}
 #   salida-sin-bloqueo.patch    leaving the window without a deadlock with the window thread
 parches=("$raiz"/pkg/windows/*.patch)
 
-# What the cached build was made from: the version, every patch, this script, the
-# shared build steps and the toolchain file.
-huella=$( (echo "$version_allegro"; cat "${parches[@]}" "${BASH_SOURCE[0]}" "$raiz/tools/fuente_allegro.sh" \
+# What the source tree and the build are made from: the version, every patch,
+# this script, the shared build steps and the toolchain file.
+arbol=$( (echo "$version_allegro"; cat "${parches[@]}" "${BASH_SOURCE[0]}" "$raiz/tools/fuente_allegro.sh" \
     "$raiz/cmake/mingw-w64.cmake") | sha256sum | cut -d' ' -f1)
+huella=$arbol
 biblioteca_hecha && exit 0
 
 preparar_fuente_allegro "${parches[@]}"

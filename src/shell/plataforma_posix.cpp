@@ -58,3 +58,7 @@ void prepararVentanaDelSistema() {
 bool ventanaMinimizada() {
     return false;
 }
+
+bool pausaDelSistema() {
+    return false;
+}

@@ -3,6 +3,8 @@
 // library's browser drivers do the rest.
 #include "shell/plataforma.h"
 
+#include <emscripten.h>
+
 // The page writes the fonts into the working folder, the file system's root.
 void irALaCarpetaDelPrograma() {}
 
@@ -16,4 +18,18 @@ void prepararVentanaDelSistema() {}
 // a second, so a frame drawn there costs nothing worth saving.
 bool ventanaMinimizada() {
     return false;
+}
+
+// A hidden page (another tab, a minimised window, a phone gone to another
+// app) is woken about once a second: the game could not keep its clock, so
+// it pauses, as P pauses it, and P ends the pause once the page is back.
+// The page may hold the game in its pause too: Module.gravanePausa(), when
+// the page gives one, is asked instead.
+EM_JS(int, paginaPidePausa, (), {
+    var pide = Module["gravanePausa"];
+    return (pide ? pide() : document.hidden) ? 1 : 0;
+});
+
+bool pausaDelSistema() {
+    return paginaPidePausa() != 0;
 }

@@ -89,3 +89,7 @@ void prepararVentanaDelSistema() {}
 bool ventanaMinimizada() {
     return IsIconic(win_get_window()) != 0;
 }
+
+bool pausaDelSistema() {
+    return false;
+}

@@ -8,6 +8,7 @@
 #include "rules/estado.h"
 #include "rules/movimiento.h"
 #include "shell/juego.h"
+#include "shell/plataforma.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void teclas() {
         bajarPieza();
         key[KEY_DOWN] = 0;
     }
-    if (key[KEY_P]) {
+    if (key[KEY_P] || pausaDelSistema()) {
         key[KEY_P] = 0;
         pausa();
     }

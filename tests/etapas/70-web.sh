@@ -5,7 +5,9 @@
 # tests/window/modulos.txt run against it through tests/web/ventana_web.py,
 # and the page's own tests (tests/web/prueba_pagina.py: the first frame
 # against the Linux build's, the scale, touch, the end, damaged fonts, the
-# zip). The two runs go side by side, each with a browser of its own.
+# zip) and the platform's (tests/web/prueba_plataforma.py: fast taps, keys by
+# layout, failures, the first frame, the pause of a hidden page). The runs go
+# side by side, each with a browser of its own.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -30,17 +32,25 @@ mapfile -t modulos < <(awk '!/^#/ && NF > 1 { for (i = 2; i <= NF; i++) if ($i =
 python3 "$raiz/tests/web/ventana_web.py" "$carpeta" "$raiz/assets" "${modulos[@]}" \
     >"$trabajo/ventana.out" 2>&1 &
 pid=$!
+python3 "$raiz/tests/web/prueba_plataforma.py" "$carpeta" "$raiz/assets" \
+    >"$trabajo/plataforma.out" 2>&1 &
+pid_plataforma=$!
 estado_pagina=0
 python3 "$raiz/tests/web/prueba_pagina.py" "$carpeta" "$raiz/assets" "$raiz/build/gravane" "$zip" \
     >"$trabajo/pagina.out" 2>&1 || estado_pagina=$?
 estado_ventana=0
 wait "$pid" || estado_ventana=$?
+estado_plataforma=0
+wait "$pid_plataforma" || estado_plataforma=$?
 echo "== the window tests against the page (${modulos[*]})"
 cat "$trabajo/ventana.out"
 echo "== the page's own tests"
 cat "$trabajo/pagina.out"
+echo "== the platform's tests"
+cat "$trabajo/plataforma.out"
 fallo=0
 [ "$estado_ventana" -eq 0 ] || { echo "web: window tests FAILED"; fallo=1; }
 [ "$estado_pagina" -eq 0 ] || { echo "web: page tests FAILED"; fallo=1; }
+[ "$estado_plataforma" -eq 0 ] || { echo "web: platform tests FAILED"; fallo=1; }
 [ "$fallo" -eq 0 ] || exit 1
 echo "web: passed in $((SECONDS - inicio)) s"

@@ -1,0 +1,163 @@
+"""What the browser platform (the library's drivers in pkg/web/allegro/ and
+src/shell/plataforma_web.cpp) gives the page: every key press acting once
+however short and close, letters by the keyboard's layout, a failure at any
+moment reaching the page, "playing" only on the game's own frame, the pause
+while the page is hidden.
+
+    prueba_plataforma.py CARPETA_WEB FONTS [unittest options]
+"""
+
+import base64
+import json
+import os
+import sys
+import time
+import unittest
+
+AQUI = os.path.dirname(os.path.abspath(__file__))
+import ventana_web as w  # noqa: E402
+import navegador as nav  # noqa: E402
+
+v = w.v
+
+# A page that looks hidden, as another tab or a minimised window makes it,
+# and back; the headless browser's pages are never hidden by themselves.
+OCULTAR = ("Object.defineProperty(document, 'hidden', {configurable: true, get: () => %s});"
+           "document.dispatchEvent(new Event('visibilitychange'));")
+
+
+def pieza(shot):
+    board = shot.board()
+    v.only_kind(board)
+    return board
+
+
+def en_vista(shot):
+    p = pieza(shot)
+    return len(p) == 4 and v.lowest(p) >= 2
+
+
+def toques_seguidos(juego, tecla, n):
+    """n presses and releases of a key (by its X name) in one task of the
+    page's, so that all of them reach it within one pass of the game."""
+    key, code = (json.dumps(t) for t in nav.TECLAS[tecla][:2])
+    juego.pagina.evaluar(
+        "for (let i = 0; i < %d; i++) for (const t of ['keydown', 'keyup'])"
+        " window.dispatchEvent(new KeyboardEvent(t, {key: %s, code: %s, cancelable: true}));"
+        % (n, key, code))
+
+
+def toques_a_50(juego, tecla, n):
+    """n taps by the browser's own input, a press and its release at once,
+    one every 20 ms."""
+    for _ in range(n):
+        juego.pagina.tecla(tecla, True)
+        juego.pagina.tecla(tecla, False)
+        time.sleep(0.02)
+
+
+def tecla_de_distribucion(juego, key, code, abajo):
+    """A key whose layout says `key` at the place `code` (as Dvorak's P sits
+    where a QWERTY keyboard has R)."""
+    evento = {"type": "keyDown" if abajo else "keyUp", "key": key, "code": code}
+    if abajo:
+        evento["text"] = evento["unmodifiedText"] = key
+    juego.pagina.enviar("Input.dispatchKeyEvent", **evento)
+
+
+class Plataforma(v.GameTestCase):
+
+    def pieza_en_vista(self):
+        juego = self.start_game()
+        shot = juego.wait_screen(en_vista, what="the first piece in view")
+        return juego, shot
+
+    def test_every_tap_acts_once_however_short_and_close(self):
+        """The piece walked to each wall by as many taps as columns: one lost
+        leaves it short of the wall, one counted twice cannot go past it."""
+        casos = (("back to back, in one pass", toques_seguidos),
+                 ("50 a second, each press released at once", toques_a_50))
+        for que, tocar in casos:
+            with self.subTest(que):
+                juego, shot = self.pieza_en_vista()
+                p = pieza(shot)
+                izquierda, derecha = v.leftmost(p), 9 - v.rightmost(p)
+                self.assertGreater(izquierda + derecha, 0)
+                tocar(juego, "Left", izquierda)
+                juego.wait_screen(lambda s: v.leftmost(pieza(s)) == 0, what="%d left" % izquierda)
+                derecha += izquierda
+                tocar(juego, "Right", derecha)
+                juego.wait_screen(lambda s: v.rightmost(pieza(s)) == 9,
+                                  what="%d right" % derecha)
+                self.assertEqual(juego.esc_until_exit(), 0)
+                juego.close()
+
+    def test_letters_follow_the_keyboards_layout(self):
+        """P where the layout puts it pauses, whatever key sits there on a
+        QWERTY keyboard, and ends the pause."""
+        juego, _ = self.pieza_en_vista()
+        for pausado in (True, False):
+            tecla_de_distribucion(juego, "p", "KeyR", True)
+            tecla_de_distribucion(juego, "p", "KeyR", False)
+            juego.wait_screen(lambda s: v.is_paused(s) == pausado,
+                              what="P at R's place: %s" % ("paused" if pausado else "resumed"))
+        self.assertEqual(juego.esc_until_exit(), 0)
+
+    def test_a_failure_after_the_first_sleep_reaches_the_page(self):
+        """An error thrown under the game after it has slept (the key queue
+        read as it wakes) stops it with the page's message, not the console's."""
+        juego, _ = self.pieza_en_vista()
+        juego.pagina.evaluar("Module.__allegro.keys = {get length() {"
+                             " throw new Error('the key queue is broken'); }}; true")
+        estado = v.wait_for(lambda: (lambda e: e if e != "jugando" else None)(
+            juego.pagina.evaluar("document.body.dataset.estado")), what="the page to hear")
+        self.assertEqual(estado, "error")
+        self.assertIn("the key queue is broken", juego.messages()[0][0])
+
+    def test_playing_only_on_the_games_own_frame(self):
+        """What the canvas shows at the moment the page says "playing"."""
+        leer = "window.__gravaneLeer = () => %s;" % w._LEER_LIENZO
+        vigia = leer + (
+            "new MutationObserver(() => {"
+            " if (!window.__alJugar && document.body.dataset.estado === 'jugando')"
+            "  window.__alJugar = window.__gravaneLeer();"
+            "}).observe(document,"
+            " {attributes: true, subtree: true, attributeFilter: ['data-estado']});")
+        with nav.Servidor(self.binary) as servidor:
+            pagina = self.display.navegador.abrir(servidor.url, antes=lambda p: p.enviar(
+                "Page.addScriptToEvaluateOnNewDocument", source=vigia))
+            try:
+                ancho, alto, datos = v.wait_for(lambda: pagina.evaluar("window.__alJugar"),
+                                                what="the page to say it plays")
+                shot = w.shot_de_rgba(ancho, alto, w.rgba_de_tramos(base64.b64decode(datos)))
+                self.assertTrue(v.is_game_frame(shot), "\"playing\" before the game drew")
+            finally:
+                pagina.cerrar()
+
+    def test_a_hidden_page_pauses_the_game_as_p_does(self):
+        juego, _ = self.pieza_en_vista()
+        juego.pagina.evaluar(OCULTAR % "true")
+        juego.wait_screen(v.is_paused, what="the pause while hidden")
+        juego.pagina.evaluar(OCULTAR % "false")
+        # Back, it stays in the pause until P, and plays on after it.
+        juego.key("p")
+        juego.wait_screen(lambda s: not v.is_paused(s), what="the pause ended by P")
+        # Already paused, hiding the page changes nothing: P still ends it.
+        juego.key("p")
+        juego.wait_screen(v.is_paused, what="the pause by P")
+        juego.pagina.evaluar(OCULTAR % "true")
+        juego.pagina.evaluar(OCULTAR % "false")
+        juego.key("p")
+        juego.wait_screen(lambda s: not v.is_paused(s), what="the pause ended by P")
+        self.assertEqual(juego.esc_until_exit(), 0)
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    w.usar_la_pagina(*(os.path.abspath(a) for a in sys.argv[1:3]))
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
