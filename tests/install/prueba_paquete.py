@@ -1,7 +1,8 @@
 """The Debian source package, the .deb and the .rpm that `tools/run.sh package`
 makes (from HEAD's source tarball: commit before running it): the run's
 packages in BUILD_DIR/paquetes, which tests/comun/paquetes.sh builds when they
-are missing or were made from another commit.
+are missing or were made from another commit. With uncommitted changes in the
+work tree, its note on stderr says that the packages tested are older.
 
 Usage: prueba_paquete.py SOURCE_DIR BUILD_DIR MAINTAINER APPSTREAM_ID. The version
 is the one project() gives in SOURCE_DIR/CMakeLists.txt, or $GRAVANE_VERSION.
@@ -124,8 +125,12 @@ class Paquetes(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         global SALIDA
-        SALIDA = correr("bash", os.path.join(FUENTES, "tests/comun/paquetes.sh"), CONSTRUCCION,
-                        timeout=1800).strip()
+        # Its note that the packages are older than a dirty work tree goes to our stderr.
+        hechos = subprocess.run(["bash", os.path.join(FUENTES, "tests/comun/paquetes.sh"), CONSTRUCCION],
+                                stdout=subprocess.PIPE, text=True, timeout=1800)
+        if hechos.returncode != 0:
+            raise AssertionError("tests/comun/paquetes.sh failed (%d)" % hechos.returncode)
+        SALIDA = hechos.stdout.strip()
         cls.version = os.environ.get("GRAVANE_VERSION")
         if not cls.version:
             cls.version = correr("cmake", "-DARCHIVO=" + os.path.join(FUENTES, "CMakeLists.txt"),
