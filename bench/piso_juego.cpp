@@ -4,14 +4,15 @@
 // game's background colour, so the first copy shows the same colour the game's
 // first frame does and one detector times both start-ups.
 #include "arranque_piso.h"
+#include "presentation/recursos.h"
 
 int main(int argc, char** argv) {
     arrancarBibliotecaComoElJuego();
     const long pasadas = pasadasPedidas(argc, argv);
     BITMAP* buffer = create_bitmap(680, 480);
     BITMAP* ficha = create_bitmap(20, 20);
-    clear_to_color(buffer, makecol(200, 150, 80));
-    clear_to_color(ficha, makecol(140, 70, 70));
+    clear_to_color(buffer, colorDe(RGB_FONDO));
+    clear_to_color(ficha, colorDe(RGB_VACIA));
     for (long n = 0; pasadas < 0 || n < pasadas; n++) {
         for (int x = 0; x < 10; x++) {
             for (int y = 0; y < 20; y++) {

@@ -3,6 +3,9 @@
 # bootstraps a minimal Debian 12 or 13 into a temporary folder, puts a clone of this
 # checkout's HEAD in it and runs `bash tools/run.sh test` there as root, with no display.
 #   sudo bash tools/debian_nueva.sh 12|13
+# Under CI (CI=true, as tests/etapas/90-debian-13.sh runs it) that run is the second one:
+# GRAVANE_SEGUNDA_VUELTA=1 there skips the stages that the first run covers
+# (tests/comun/segunda_vuelta.sh); otherwise it runs everything.
 # Its exit status is that run's. Everything it mounted and made goes away at the end, also
 # when it is interrupted. The packages come from the Debian mirror that this machine's own
 # apt sources name; ESPEJO=URL gives another one.
@@ -26,6 +29,8 @@ sistema_clonar
 
 inicio=$SECONDS
 estado=0
-sistema_ejecutar 'exec bash tools/run.sh test' || estado=$?
+vuelta=
+[ "${CI:-}" != true ] || vuelta='GRAVANE_SEGUNDA_VUELTA=1 '
+sistema_ejecutar "${vuelta}exec bash tools/run.sh test" || estado=$?
 echo "debian_nueva: the test command on Debian $1 took $((SECONDS - inicio)) s and ended with status $estado"
 exit "$estado"

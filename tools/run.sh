@@ -141,6 +141,21 @@ arbol_debian() {
     echo "$unidad"
 }
 
+# Takes lock file $1 on descriptor 9, waiting up to an hour for another run that
+# holds it. Its holder removes it when done: a lock taken on a file that was
+# removed meanwhile is taken again on the new one.
+tomar_cerrojo() {
+    while :; do
+        exec 9>>"$1"
+        flock -w 3600 9 || {
+            echo "tools/run.sh: $1 stays taken" >&2
+            exit 1
+        }
+        [ "$(stat -L -c %d:%i /dev/fd/9)" != "$(stat -c %d:%i "$1" 2>/dev/null)" ] || return 0
+        exec 9>&-
+    done
+}
+
 # The packages, into folder $1: the Debian source package and its .deb (and
 # dbgsym .deb), built by dpkg-buildpackage from the source tarball (made from
 # HEAD here; where there is no git, the one named by $2), and the .rpm. The
@@ -196,12 +211,15 @@ empaquetar() {
     # plain commands strip the game where there are no %cmake macros.
     # rpmbuild -ta takes gravane.spec's Source0, the tarball by its release name.
     # The source .rpm holds gravane.spec as rpmbuild expanded it, folders and
-    # all: it builds in one fixed folder, one run at a time.
+    # all: it builds in one fixed folder, whatever TMPDIR says, one run at a
+    # time. The folder and its lock go when the build ends, also when it is
+    # interrupted.
     # nocheck in DEB_BUILD_OPTIONS leaves out the .rpm's %check as well.
     local obra=/var/tmp/gravane-rpmbuild-$(id -u) sin_pruebas=()
     case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) sin_pruebas=(--nocheck) ;; esac
     (
-        flock -w 3600 9 || { echo "tools/run.sh package: $obra.lock stays taken" >&2; exit 1; }
+        tomar_cerrojo "$obra.lock"
+        trap 'rm -rf "$obra" "$obra.lock"' EXIT
         rm -rf "$obra"
         mkdir -m 700 "$obra"
         cp "$carpeta/gravane_$version.orig.tar.gz" "$obra/gravane-$version.tar.gz"
@@ -214,12 +232,10 @@ empaquetar() {
             --define "debug_package %{nil}" \
             "$obra/gravane-$version.tar.gz" >"$carpeta/rpmbuild.log" 2>&1 || {
             tail -n 40 "$carpeta/rpmbuild.log" >&2
-            rm -rf "$obra"
             exit 1
         }
         mv "$obra"/RPMS/*/gravane-*.rpm "$obra"/SRPMS/gravane-*.src.rpm "$carpeta/"
-        rm -rf "$obra"
-    ) 9>"$obra.lock"
+    )
     (cd "$carpeta" && sha256sum gravane[-_]*.dsc gravane[-_]*.debian.tar.xz gravane[-_]*.deb gravane[-_]*.rpm)
 }
 
@@ -326,15 +342,15 @@ release)
         echo "tools/run.sh release: note: untracked files are left out of the release:"
         git -C "$raiz" status --short
     fi
-    # The ARM packages are built in bootstrapped Debian systems, which needs root.
+    # The ARM packages are built in bootstrapped Debian systems, which needs root;
+    # GRAVANE_SIN_ARM=1 leaves them out, for root too.
     arm=(arm64 armhf)
-    if [ "$(id -u)" -ne 0 ]; then
-        if [ "${GRAVANE_SIN_ARM:-}" != 1 ]; then
-            echo "tools/run.sh release: the ARM packages need root (they are built in bootstrapped" >&2
-            echo "Debian systems): sudo bash tools/run.sh release, or GRAVANE_SIN_ARM=1 to leave them out" >&2
-            exit 1
-        fi
+    if [ "${GRAVANE_SIN_ARM:-}" = 1 ]; then
         arm=()
+    elif [ "$(id -u)" -ne 0 ]; then
+        echo "tools/run.sh release: the ARM packages need root (they are built in bootstrapped" >&2
+        echo "Debian systems): sudo bash tools/run.sh release, or GRAVANE_SIN_ARM=1 to leave them out" >&2
+        exit 1
     fi
     commit=$(git -C "$raiz" rev-parse HEAD)
     rm -rf "$raiz/dist"

@@ -29,6 +29,11 @@ void prepararVentanaDelSistema();
 // seen (the game plays on behind it).
 bool ventanaMinimizada();
 
+// The seed of the piece draw: the clock, or the number GRAVANE_SEMILLA holds
+// when that environment variable is set to one, a fixed draw for the tests and
+// the README's picture (semilla.cpp, the same on every system).
+unsigned semillaDelAzar();
+
 // Whether the system wants the game in its pause now: the browser while the
 // page is hidden, where it cannot keep the game's clock; never on a desktop,
 // where the game plays on in the background.

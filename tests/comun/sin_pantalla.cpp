@@ -50,3 +50,10 @@ bool iniciarBibliotecaSinPantalla() {
     set_color_depth(32);
     return install_timer() == 0;
 }
+
+std::string crearCarpetaTemporal(const char* nombre) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string plantilla =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + nombre + "-XXXXXX";
+    return mkdtemp(plantilla.data()) != nullptr ? plantilla : std::string();
+}

@@ -5,6 +5,8 @@
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$raiz/tests/comun/segunda_vuelta.sh"
+solo_en_la_primera 'sanitizers' "the game's own code and tests; the build and unit tests here meet this release's compiler"
 carpeta=$raiz/build-asan
 inicio=$SECONDS
 

@@ -6,6 +6,8 @@
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$raiz/tests/comun/segunda_vuelta.sh"
+solo_en_la_primera 'damaged fonts' "the font check is the game's own code, fuzzed and fed the same files"
 # The build folder whose game it tests: ctest gives it; by hand, build/.
 construccion=${GRAVANE_CONSTRUCCION:-$raiz/build}
 carpeta=$raiz/build-fuzz

@@ -5,6 +5,8 @@
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$raiz/tests/comun/segunda_vuelta.sh"
+solo_en_la_primera 'soak' "the same game under the same random keys; the window tests here meet this release's X server and library"
 # The build folder whose game it tests: ctest gives it; by hand, build/.
 construccion=${GRAVANE_CONSTRUCCION:-$raiz/build}
 soak=${SOAK_SEGUNDOS:-130}

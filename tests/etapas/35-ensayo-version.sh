@@ -8,11 +8,13 @@
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$raiz/tests/comun/segunda_vuelta.sh"
+solo_en_la_primera 'release rehearsal' "which files name the version is the same on every release"
 if ! commit=$(git -C "$raiz" rev-parse --verify -q HEAD); then
     echo "release rehearsal: no git history here (an unpacked tarball?), nothing to clone"
     exit 77
 fi
-temp=$(mktemp -d /tmp/gravane-ensayo.XXXXXX)
+temp=$(mktemp -d "${TMPDIR:-/tmp}/gravane-ensayo.XXXXXX")
 trap 'rm -rf "$temp"' EXIT
 inicio=$SECONDS
 copia=$temp/gravane

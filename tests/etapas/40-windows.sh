@@ -9,6 +9,8 @@
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$raiz/tests/comun/segunda_vuelta.sh"
+solo_en_la_primera 'windows' "the Windows build is cross-built and released from the first run's machine"
 inicio=$SECONDS
 bash "$raiz/tools/run.sh" windows
 obra=$raiz/build-windows
@@ -44,6 +46,7 @@ modulos_de() {
 mapfile -t sin_gestor < <(modulos_de wine)
 mapfile -t con_gestor < <(modulos_de wine-gestor)
 pruebas=$raiz/tests/wine
+paso "a prefix that fails to start is made again" python3 "$pruebas/prueba_prefijo.py"
 paso "the zip" python3 "$pruebas/prueba_zip.py" "$obra" "$construccion/gravane" "$obra/pruebas/sonda.exe"
 paso "the window tests under Wine" python3 "$pruebas/ventana_wine.py" "$obra/gravane.exe" "$raiz/assets" \
     "${sin_gestor[@]}"

@@ -9,7 +9,9 @@
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-temp=$(mktemp -d /tmp/gravane-tarball.XXXXXX)
+. "$raiz/tests/comun/segunda_vuelta.sh"
+solo_en_la_primera 'source tarball' "the release's tarball is made on the first run's machine; the packages here build from a tarball without git"
+temp=$(mktemp -d "${TMPDIR:-/tmp}/gravane-tarball.XXXXXX")
 trap 'rm -rf "$temp"' EXIT
 inicio=$SECONDS
 # Both clones take this commit, even if another one lands in between.

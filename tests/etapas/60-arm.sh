@@ -7,13 +7,18 @@
 # then its Debian package cross-built; both from one source tarball of HEAD.
 # Everything goes to the build folder's arm-arm64/ and arm-armhf/. It needs
 # root and a Debian mirror; on the fresh Debian of the test command
-# (tools/debian_nueva.sh) it does not run again.
+# (tools/debian_nueva.sh) it does not run again, and GRAVANE_SIN_ARM=1 leaves
+# it out (two debootstraps of about 1.3 GB), as it does the release's ARM packages.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 construccion=${GRAVANE_CONSTRUCCION:-$raiz/build}
 if [ -n "${GRAVANE_DEBIAN_NUEVA:-}" ]; then
     echo "arm: skipped: this is the fresh Debian of tools/debian_nueva.sh; the ARM stage runs on the host"
+    exit 77
+fi
+if [ "${GRAVANE_SIN_ARM:-}" = 1 ]; then
+    echo "arm: skipped: GRAVANE_SIN_ARM=1 leaves the ARM builds out"
     exit 77
 fi
 if [ "$(id -u)" -ne 0 ]; then

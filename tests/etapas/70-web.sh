@@ -14,6 +14,8 @@
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$raiz/tests/comun/segunda_vuelta.sh"
+solo_en_la_primera 'web' "the browser build is made and released from the first run's machine"
 inicio=$SECONDS
 bash "$raiz/tools/run.sh" web </dev/null
 version=$(cat "$raiz/build/version.txt")

@@ -1,7 +1,8 @@
 """The Debian source package, the .deb and the .rpm that `tools/run.sh package`
 makes (from HEAD's source tarball: commit before running it): the run's
 packages in BUILD_DIR/paquetes, which tests/comun/paquetes.sh builds when they
-are missing or were made from another commit.
+are missing or were made from another commit. With uncommitted changes in the
+work tree, its note on stderr says that the packages tested are older.
 
 Usage: prueba_paquete.py SOURCE_DIR BUILD_DIR MAINTAINER APPSTREAM_ID. The version
 is the one project() gives in SOURCE_DIR/CMakeLists.txt, or $GRAVANE_VERSION.
@@ -76,7 +77,6 @@ SOLO_DEB = {
 # none of them is a fault of the package. (tag, why)
 AVISOS_RPMLINT = {
     "no-url-tag": "the project has no home page",
-    "invalid-url": "Source0 names the tarball alone: the project has no home page to fetch it from",
     "invalid-license": "the default configuration lists no valid licence at all",
     "manpage-not-compressed": "the default configuration expects bzip2; Debian and Fedora use gzip",
     "no-manual-page-for-binary": "rpmlint 2.4 compares the section number, not the page's name",
@@ -125,8 +125,12 @@ class Paquetes(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         global SALIDA
-        SALIDA = correr("bash", os.path.join(FUENTES, "tests/comun/paquetes.sh"), CONSTRUCCION,
-                        timeout=1800).strip()
+        # Its note that the packages are older than a dirty work tree goes to our stderr.
+        hechos = subprocess.run(["bash", os.path.join(FUENTES, "tests/comun/paquetes.sh"), CONSTRUCCION],
+                                stdout=subprocess.PIPE, text=True, timeout=1800)
+        if hechos.returncode != 0:
+            raise AssertionError("tests/comun/paquetes.sh failed (%d)" % hechos.returncode)
+        SALIDA = hechos.stdout.strip()
         cls.version = os.environ.get("GRAVANE_VERSION")
         if not cls.version:
             cls.version = correr("cmake", "-DARCHIVO=" + os.path.join(FUENTES, "CMakeLists.txt"),
@@ -440,6 +444,24 @@ class Paquetes(unittest.TestCase):
         self.assertEqual({r for r, m in todos.items() if m.startswith("d")}, CARPETAS_RPM)
         for carpeta in CARPETAS_RPM:
             self.assertEqual(todos[carpeta], "drwxr-xr-x")
+
+    def test_manual_page_names_the_package_s_own_paths(self):
+        # (package, its manual page, its files and folders)
+        with tempfile.TemporaryDirectory() as arbol_rpm:
+            correr("sh", "-c", 'rpm2cpio "$1" | (cd "$2" && cpio -idm --quiet "*man6/gravane.6*")',
+                   "-", self.rpm, arbol_rpm)
+            casos = [("deb", os.path.join(self.raiz, "usr/share/man/man6/gravane.6.gz"), self.lista),
+                     ("rpm", os.path.join(arbol_rpm, "usr/share/man/man6/gravane.6.gz"),
+                      self.rpm_archivos())]
+            for paquete, pagina, archivos in casos:
+                with self.subTest(paquete=paquete), gzip.open(pagina, "rt") as f:
+                    archivos = {a.rstrip("/") for a in archivos}
+                    seccion = f.read().split("\n.SH FILES\n")[1].split("\n.SH ")[0]
+                    # The fonts' folder, the game and the licences.
+                    rutas = re.findall(r"(?m)^\.I (/\S+)$", seccion)
+                    self.assertEqual(len(rutas), 3, seccion)
+                    for ruta in rutas:
+                        self.assertIn(ruta.strip("/"), archivos)
 
     def test_rpm_game_is_hardened_as_the_deb_s(self):
         # hardening-check's verdict on each protection, the .deb's and the

@@ -395,10 +395,10 @@ int main(int argc, char** argv) {
     screen = create_bitmap(wPantalla, hPantalla);
 
     // The game reads its fonts from the working directory.
-    char plantilla[] = "/tmp/reglas_aleatorias.XXXXXX";
-    char* carpeta = mkdtemp(plantilla);
+    const std::string temporal = crearCarpetaTemporal("reglas_aleatorias");
+    const char* carpeta = temporal.c_str();
     char previa[4096];
-    if (carpeta == nullptr || getcwd(previa, sizeof previa) == nullptr) {
+    if (temporal.empty() || getcwd(previa, sizeof previa) == nullptr) {
         std::perror("temp folder");
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "entorno.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,13 @@ void borrarCarpeta() {
     }
 }
 
+// A run stopped by a signal (Ctrl-C, a killed ctest) removes the folder as well.
+void borrarCarpetaYTerminar(int senal) {
+    borrarCarpeta();
+    std::signal(senal, SIG_DFL);
+    std::raise(senal);
+}
+
 // The message box, as the death tests see it: one tagged line on stderr.
 void cajaDeMensaje(const char* mensaje) {
     std::fprintf(stderr, "[message box] %s\n", mensaje);
@@ -36,10 +44,12 @@ void cajaDeMensaje(const char* mensaje) {
 class EntornoBiblioteca : public ::testing::Environment {
   public:
     void SetUp() override {
-        char plantilla[] = "/tmp/gravane-unit-XXXXXX";
-        ASSERT_NE(mkdtemp(plantilla), nullptr);
-        carpeta = plantilla;
+        carpeta = crearCarpetaTemporal("gravane-unit");
+        ASSERT_FALSE(carpeta.empty());
         std::atexit(borrarCarpeta);
+        for (int senal : {SIGINT, SIGTERM, SIGHUP}) {
+            std::signal(senal, borrarCarpetaYTerminar);
+        }
         for (const char* nombre : {"fuente.pcx", "fuente2.pcx"}) {
             fs::copy_file(fs::path(CARPETA_ASSETS) / nombre, fs::path(carpeta) / nombre);
         }
@@ -247,5 +257,6 @@ int main(int argc, char** argv) {
     // starts its child afresh instead of forking a threaded process.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::AddGlobalTestEnvironment(new EntornoBiblioteca);
+    vigilarCadaPrueba();
     return RUN_ALL_TESTS();
 }

@@ -7,8 +7,8 @@ loading failure and damaged fonts, playing offline and installing, the zip.
 """
 
 import os
+import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -623,14 +623,16 @@ class Pagina(v.GameTestCase):
             self.assertEqual(sorted(z.namelist()), sorted(os.listdir(self.binary)))
             z.extractall(temp)
         carpeta = temp
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            puerto = s.getsockname()[1]
-        servidor = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1",
-                                     str(puerto)], cwd=carpeta, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (servidor.kill(), servidor.wait()))
-        url = "http://127.0.0.1:%d/" % puerto
+        # Port 0: the server takes a free port itself and names it on its first line
+        # ("Serving HTTP on 127.0.0.1 port N ..."), so no other program can take it between.
+        servidor = subprocess.Popen([sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1",
+                                     "0"], cwd=carpeta, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(lambda: (servidor.kill(), servidor.wait(), servidor.stdout.close()))
+        linea = servidor.stdout.readline()
+        puerto = re.search(r" port (\d+) ", linea)
+        self.assertIsNotNone(puerto, "http.server's first line: %r" % linea)
+        url = "http://127.0.0.1:%s/" % puerto.group(1)
 
         def responde():
             try:

@@ -90,6 +90,10 @@ def probar(pantalla, prefix, sonda, exe, carpeta_fuentes, nombre, fuente, conten
         return None, que
 
 
+# Workers whose Wine prefix could not be made (wine.Prefix tried again first).
+fallos_de_wine = []
+
+
 def trabajar(casos, exe, carpeta_fuentes, sonda, resultados):
     """Runs the cases one after the other on a Display and a prefix of its own."""
     temp = tempfile.mkdtemp(prefix="gravane-danadas-wine-")
@@ -109,6 +113,10 @@ def trabajar(casos, exe, carpeta_fuentes, sonda, resultados):
                     resultados.append((nombre, fallo, que, time.monotonic() - t0))
             finally:
                 prefix.close()
+    except wine.PrefijoFallido as e:  # the machine's failure, told once, not as the cases'
+        hechos = {r[0] for r in resultados}
+        fallos_de_wine.append("a worker's Wine prefix (its %d cases not run): %s"
+                              % (sum(1 for c in casos if c[0] not in hechos), e))
     except Exception as e:  # a worker that could not start fails its cases
         resultados.extend((c[0], "worker failed: %r" % e, None, 0.0) for c in casos
                           if c[0] not in {r[0] for r in resultados})
@@ -135,14 +143,16 @@ def main():
     fallos = ["%s: %s" % (nombre, fallo) for nombre, fallo, _, _ in resultados if fallo]
     cuenta = {que: sum(1 for _, f, q, _ in resultados if not f and q == que)
               for que in ("juega", "caja")}
-    lento = max((t, nombre) for nombre, _, _, t in resultados)
+    lento = max(((t, nombre) for nombre, _, _, t in resultados), default=(0.0, "none"))
     print("fuentes_danadas_wine: %d of %d cases in %.0f s (%d at a time): %d played and closed "
           "with status 0, %d ended with the fonts message box and status 255; slowest %.1f s (%s)"
           % (len(resultados), len(fd.casos(carpeta_fuentes)), time.monotonic() - inicio, n,
              cuenta["juega"], cuenta["caja"], lento[0], lento[1]))
+    for f in fallos_de_wine:
+        print("FAIL Wine, not the game: " + f)
     for f in fallos:
         print("FAIL " + f)
-    sys.exit(1 if fallos or len(resultados) != len(casos) else 0)
+    sys.exit(1 if fallos or fallos_de_wine or len(resultados) != len(casos) else 0)
 
 
 if __name__ == "__main__":

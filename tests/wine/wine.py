@@ -1,7 +1,8 @@
 """Runs the Windows build under Wine, on the private X servers of ../window/ventana.py.
 
-Prefix      a fresh WINEPREFIX in a temporary folder (wineboot -i), its
-            environment, and wineserver -k plus removal on close().
+Prefix      a fresh WINEPREFIX in a temporary folder (wineboot -i; made again
+            when it fails to start), its environment, and wineserver -k plus
+            removal on close().
 lanzador()  a small script that runs a Windows program under Wine from its
             working folder, to stand where ventana.Game expects a binary.
 cajas()     the message boxes open on Wine's desktop: title, texts and the
@@ -20,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
@@ -33,10 +35,38 @@ MENSAJE = "Unable to load the game's fonts"
 ENTORNO = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "winemenubuilder.exe=d;mscoree,mshtml="}
 
 
+# Making a prefix fails now and then when several are made at once on a busy machine
+# (wineboot -i ends with status 53, "could not load kernel32.dll"): such a prefix is
+# thrown away and made again, the next tries one at a time. A prefix that never
+# starts is the machine's fault, not the cases': the error says so.
+INTENTOS = 3
+_uno_a_la_vez = threading.Lock()
+
+
+class PrefijoFallido(AssertionError):
+    """Wine could not make a prefix, INTENTOS times over."""
+
+
 class Prefix:
     """A fresh Wine prefix, ready to run programs on `display` (None: no display)."""
 
     def __init__(self, display=None, timeout=600):
+        for intento in range(1, INTENTOS + 1):
+            try:
+                if intento == 1:
+                    self._crear(display, timeout)
+                else:
+                    with _uno_a_la_vez:
+                        self._crear(display, timeout)
+                return
+            except AssertionError as e:
+                if intento == INTENTOS:
+                    raise PrefijoFallido("Wine could not make a prefix in %d tries; the last:\n%s"
+                                         % (INTENTOS, e)) from e
+                print("wine.py: making a Wine prefix failed (try %d of %d), making a fresh one:\n%s"
+                      % (intento, INTENTOS, e), file=sys.stderr, flush=True)
+
+    def _crear(self, display, timeout):
         self.temp = tempfile.mkdtemp(prefix="gravane-wine-")
         self.path = os.path.join(self.temp, "prefijo")
         if display is not None:
