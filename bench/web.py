@@ -16,9 +16,13 @@ headless chromium of its own, a few times each; medians are compared:
               page served with ?espera: its first picture, then only 10 ms sleeps)
   key         key to screen: from the page's keydown to the first browser frame
               whose canvas shows the piece a column over
+  touch       the same from the touchstart on the page's Left or Right button,
+              in a tab emulating a touch screen
   download    every file of the folder, as it is and gzip-compressed, and the zip
   load        from the start of the page's navigation to its first frame, beside
-              the Linux build's exec to its first frame on the tests' X server
+              the Linux build's exec to its first frame on the tests' X server;
+              and the same on a link of 1 Mbit/s each way and 300 ms of latency
+              (chromium's Network.emulateNetworkConditions), the first visit
 Prints a table and, with --documento, writes it into that file's browser section.
 """
 
@@ -74,7 +78,7 @@ window.__movimiento = new Promise(resolver => {
   }
   const antes = columna();
   let t0 = null;
-  addEventListener("keydown", () => { if (t0 === null) t0 = performance.now(); },
+  addEventListener(%r, () => { if (t0 === null) t0 = performance.now(); },
                    {capture: true, once: true});
   function mirar(t) {
     if (t0 !== null && columna() !== antes) return resolver(performance.now() - t0);
@@ -82,7 +86,9 @@ window.__movimiento = new Promise(resolver => {
     requestAnimationFrame(mirar);
   }
   requestAnimationFrame(mirar);
-}); 1""" % w.LIENZO
+}); 1"""
+LENTO = {"offline": False, "latency": 300, "downloadThroughput": 1e6 / 8,
+         "uploadThroughput": 1e6 / 8}  # 1 Mbit/s each way, 300 ms
 
 
 def construir_piso(destino):
@@ -131,9 +137,9 @@ def cpu_por_segundo(navegador, segundos, pulsar=None):
 class Sesion:
     """A fresh chromium on one served folder, the page open and drawn."""
 
-    def __init__(self, carpeta, es_juego, consulta=""):
+    def __init__(self, carpeta, es_juego, consulta="", tactil=False):
         self.pantalla = w.PantallaWeb()
-        self.juego = w.JuegoWeb(self.pantalla, carpeta, consulta=consulta)
+        self.juego = w.JuegoWeb(self.pantalla, carpeta, consulta=consulta, tactil=tactil)
         self.juego.wait_window()
         if es_juego:
             self.juego.wait_screen(v.is_game_frame, what="the game's first frame")
@@ -186,7 +192,7 @@ def tecla_a_pantalla(carpeta, veces=12):
         for n in range(veces):
             if len(s.juego.screenshot().board()) > 4:
                 break  # the first piece has settled: a move is no longer certain
-            pagina.evaluar(_ESPERAR_MOVIMIENTO)
+            pagina.evaluar(_ESPERAR_MOVIMIENTO % (w.LIENZO, "keydown"))
             tecla = "Left" if n % 2 == 0 else "Right"
             with s.juego.held(tecla):
                 ms = pagina.evaluar("window.__movimiento", promesa=True)
@@ -197,8 +203,35 @@ def tecla_a_pantalla(carpeta, veces=12):
     return tiempos
 
 
-def carga_a_primer_cuadro(carpeta, veces):
-    """Milliseconds from the start of navigation to the first frame, in a fresh browser each time."""
+def toque_a_pantalla(carpeta, veces=12):
+    """Milliseconds from the touchstart on a button to the frame showing the move."""
+    s = Sesion(carpeta, True, tactil=True)
+    tiempos = []
+    try:
+        pagina = s.juego.pagina
+        for n in range(veces):
+            if len(s.juego.screenshot().board()) > 4:
+                break  # the first piece has settled: a move is no longer certain
+            boton = "t-izquierda" if n % 2 == 0 else "t-derecha"
+            x, y, a, b = pagina.evaluar("(r => [r.x, r.y, r.width, r.height])"
+                                        "(document.getElementById(%r).getBoundingClientRect())"
+                                        % boton)
+            pagina.evaluar(_ESPERAR_MOVIMIENTO % (w.LIENZO, "touchstart"))
+            pagina.toque("touchStart", [(x + a / 2, y + b / 2)])
+            try:
+                ms = pagina.evaluar("window.__movimiento", promesa=True)
+            finally:
+                pagina.toque("touchEnd", [])
+            if ms is not None:
+                tiempos.append(ms)
+    finally:
+        s.close()
+    return tiempos
+
+
+def carga_a_primer_cuadro(carpeta, veces, red=None):
+    """Milliseconds from the start of navigation to the first frame, in a fresh
+    browser each time; red: the link's conditions (Network.emulateNetworkConditions)."""
     tiempos = []
     for _ in range(veces):
         with nav.Servidor(carpeta) as servidor, nav.Navegador() as navegador:
@@ -207,6 +240,10 @@ def carga_a_primer_cuadro(carpeta, veces):
                                       flatten=True)["sessionId"]
             pagina = nav.Pagina(navegador, objetivo, sesion)
             pagina.enviar("Page.enable")
+            pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
+            if red:
+                pagina.enviar("Network.enable")
+                pagina.enviar("Network.emulateNetworkConditions", **red)
             pagina.enviar("Page.addScriptToEvaluateOnNewDocument", source=_MARCAR_PRIMER_CUADRO)
             pagina.enviar("Page.navigate", url=servidor.url)
             tiempos.append(v.wait_for(lambda: pagina.evaluar("window.__primerCuadro"),
@@ -254,6 +291,8 @@ def informe(a, medidas):
     filas = m["bytes"]
     total, total_gz = sum(f[1] for f in filas), sum(f[2] for f in filas)
     tecla = statistics.median(m["tecla"]) if m["tecla"] else float("nan")
+    toque = statistics.median(m["toque"]) if m["toque"] else float("nan")
+    lenta = statistics.median(m["lenta"])
     carga = statistics.median(m["carga"])
     linux = statistics.median(m["linux"])
     cumple = lambda ok: "met" if ok else "NOT met"
@@ -272,19 +311,24 @@ def informe(a, medidas):
              % (total_gz / 1000, total / 1000, cumple(total_gz < META_BYTES)))
     t.append("| The zip | %.0f kB | | | | |" % (m["zip"] / 1000))
     t.append("| Key to screen (keydown to the frame showing the move) | %.1f ms | | | | |" % tecla)
+    t.append("| Touch to screen (touchstart on a button to the frame showing the move) | %.1f ms "
+             "| | | within 10 ms of the key's | %s |" % (toque, cumple(toque <= tecla + 10)))
     t.append("| Load to first frame (page) / exec to first frame (Linux build) | %.0f ms | | "
              "Linux build: %.0f ms | | |" % (carga, linux))
+    t.append("| Load to first frame on 1 Mbit/s and 300 ms, first visit | %.0f ms | | | | |" % lenta)
     t.append("")
     t.append("Medians of %d runs each (load: %d, Linux start-up: %d, key: %d moves); each run a fresh "
              "headless chromium, %d s measured after the first frame and a second more."
              % (a.repeticiones, a.cargas, a.cargas, len(m["tecla"]), a.segundos))
     t.append("Every run: play %s (page/floor), paused %s (page/waiting floor); load %s ms; "
-             "Linux %s ms; key %s ms."
+             "Linux %s ms; key %s ms; touch %s ms; slow link %s ms."
              % (", ".join("%s/%s" % (pct(x), pct(y)) for x, y in zip(m["juego"], m["piso"])),
                 ", ".join("%s/%s" % (pct(x), pct(y)) for x, y in zip(m["pausa"], m["espera"])),
                 ", ".join("%.0f" % x for x in m["carga"]),
                 ", ".join("%.0f" % x for x in m["linux"]),
-                ", ".join("%.0f" % x for x in m["tecla"])))
+                ", ".join("%.0f" % x for x in m["tecla"]),
+                ", ".join("%.0f" % x for x in m["toque"]),
+                ", ".join("%.0f" % x for x in m["lenta"])))
     t.append("")
     t.append("| File | Bytes | gzip -9 |")
     t.append("|---|---|---|")
@@ -333,7 +377,9 @@ def main():
         with nav.Navegador() as n:
             m["version"] = n.version
         m["tecla"] = tecla_a_pantalla(carpeta)
+        m["toque"] = toque_a_pantalla(carpeta)
         m["carga"] = carga_a_primer_cuadro(carpeta, a.cargas)
+        m["lenta"] = carga_a_primer_cuadro(carpeta, 3, LENTO)
         m["linux"] = arranque_linux(os.path.abspath(a.juego_linux), os.path.abspath(a.fuentes),
                                     a.cargas)
         m["bytes"] = bytes_de(carpeta)

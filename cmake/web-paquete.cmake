@@ -2,7 +2,9 @@
 #   gravane.js, gravane.wasm        the game, built with Emscripten
 #   gravane-VERSION-web/            the folder a static server serves as it is:
 #                                   index.html, pagina.js, pagina.css, the game,
-#                                   the fonts, LICENSE.txt and FONTS-LICENSE.txt
+#                                   the fonts, the web app manifest, the service
+#                                   worker sw.js, the icons and favicon.ico,
+#                                   LICENSE.txt and FONTS-LICENSE.txt
 #   gravane-VERSION-web.zip         that folder's files, at the zip's top, where
 #                                   game portals look for index.html
 set(GRAVANE_WEB ${PROJECT_SOURCE_DIR}/pkg/web)
@@ -36,10 +38,33 @@ target_link_options(gravane PRIVATE "SHELL:--pre-js ${GRAVANE_WEB}/fallos.js"
 # The page's title until the game sets its own, from project()'s version.
 set(GRAVANE_TITULO "Orvel's Gravane Remake ${PROJECT_VERSION}")
 configure_file(${GRAVANE_WEB}/index.html.in ${PROJECT_BINARY_DIR}/index.html @ONLY)
+configure_file(${GRAVANE_WEB}/manifest.webmanifest.in ${PROJECT_BINARY_DIR}/manifest.webmanifest
+               @ONLY)
+
+# The icons, from the project's own set, under the names the manifest gives them.
+set(GRAVANE_ICONOS ${PROJECT_SOURCE_DIR}/pkg/linux/icons)
+set(GRAVANE_ICONOS_WEB icono-64.png icono-128.png icono-256.png)
+set(GRAVANE_FAVICON ${PROJECT_BINARY_DIR}/favicon.ico)
+add_custom_command(OUTPUT ${GRAVANE_FAVICON}
+  COMMAND ${Python3_EXECUTABLE} ${GRAVANE_WEB}/favicon.py ${GRAVANE_FAVICON}
+          ${GRAVANE_ICONOS}/gravane-16.png ${GRAVANE_ICONOS}/gravane-32.png
+          ${GRAVANE_ICONOS}/gravane-48.png
+  DEPENDS ${GRAVANE_WEB}/favicon.py ${GRAVANE_ICONOS}/gravane-16.png
+          ${GRAVANE_ICONOS}/gravane-32.png ${GRAVANE_ICONOS}/gravane-48.png VERBATIM)
+
+# What the service worker keeps for playing offline: the page and all it
+# loads; its cache is named by the version (pkg/web/sw.js.in).
+set(GRAVANE_SW_LISTA ./ index.html pagina.js pagina.css gravane.js gravane.wasm fuente.pcx
+    fuente2.pcx manifest.webmanifest favicon.ico ${GRAVANE_ICONOS_WEB})
+list(TRANSFORM GRAVANE_SW_LISTA PREPEND "\"")
+list(TRANSFORM GRAVANE_SW_LISTA APPEND "\"")
+list(JOIN GRAVANE_SW_LISTA ", " GRAVANE_SW_ARCHIVOS)
+configure_file(${GRAVANE_WEB}/sw.js.in ${PROJECT_BINARY_DIR}/sw.js @ONLY)
 
 # The licences under the names the Windows zip gives them.
 set(GRAVANE_ARCHIVOS index.html pagina.js pagina.css gravane.js gravane.wasm fuente.pcx
-    fuente2.pcx FONTS-LICENSE.txt LICENSE.txt)
+    fuente2.pcx FONTS-LICENSE.txt LICENSE.txt manifest.webmanifest sw.js favicon.ico
+    ${GRAVANE_ICONOS_WEB})
 list(SORT GRAVANE_ARCHIVOS)
 
 # The commit's time dates the zip's files, looked up at every build and
@@ -57,13 +82,20 @@ add_custom_command(OUTPUT ${GRAVANE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/index.html ${GRAVANE_WEB}/pagina.js
           ${GRAVANE_WEB}/pagina.css ${PROJECT_BINARY_DIR}/gravane.js
           ${PROJECT_BINARY_DIR}/gravane.wasm ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
-          ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${GRAVANE_DENTRO}
+          ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${PROJECT_BINARY_DIR}/manifest.webmanifest
+          ${PROJECT_BINARY_DIR}/sw.js ${GRAVANE_FAVICON} ${GRAVANE_DENTRO}
+  COMMAND ${CMAKE_COMMAND} -E copy ${GRAVANE_ICONOS}/gravane-64.png ${GRAVANE_DENTRO}/icono-64.png
+  COMMAND ${CMAKE_COMMAND} -E copy ${GRAVANE_ICONOS}/gravane-128.png ${GRAVANE_DENTRO}/icono-128.png
+  COMMAND ${CMAKE_COMMAND} -E copy ${GRAVANE_ICONOS}/gravane-256.png ${GRAVANE_DENTRO}/icono-256.png
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
           ${GRAVANE_DENTRO}/FONTS-LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${GRAVANE_DENTRO}/LICENSE.txt
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py ${GRAVANE_ZIP}
           ${GRAVANE_DENTRO} ${GRAVANE_FECHA} ${GRAVANE_ARCHIVOS}
   DEPENDS gravane ${PROJECT_BINARY_DIR}/index.html ${GRAVANE_WEB}/pagina.js
+          ${PROJECT_BINARY_DIR}/manifest.webmanifest ${PROJECT_BINARY_DIR}/sw.js ${GRAVANE_FAVICON}
+          ${GRAVANE_ICONOS}/gravane-64.png ${GRAVANE_ICONOS}/gravane-128.png
+          ${GRAVANE_ICONOS}/gravane-256.png ${GRAVANE_ICONOS}/gravane.svg
           ${GRAVANE_WEB}/pagina.css ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
           ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
           ${PROJECT_SOURCE_DIR}/LICENSE ${GRAVANE_FECHA} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py

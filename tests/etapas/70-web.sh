@@ -4,10 +4,13 @@
 # `tools/run.sh web` into build-web/, then the window tests marked `web` in
 # tests/window/modulos.txt run against it through tests/web/ventana_web.py,
 # and the page's own tests (tests/web/prueba_pagina.py: the first frame
-# against the Linux build's, the scale, touch, the end, damaged fonts, the
-# zip) and the platform's (tests/web/prueba_plataforma.py: fast taps, keys by
-# layout, failures, the first frame, the pause of a hidden page). The runs go
-# side by side, each with a browser of its own.
+# against the Linux build's, the fit to phones, tablets, desktops and frames,
+# touch, fullscreen, Click to play, the hidden page's pause, the end, every
+# loading failure, damaged fonts, offline and installing, the zip; the hidden
+# page's test starts a second, throttled browser) and the platform's
+# (tests/web/prueba_plataforma.py: fast taps, keys by layout, failures, the
+# first frame, the pause of a hidden page). The runs go side by side, each
+# with a browser of its own.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)

@@ -54,15 +54,50 @@ class _Manejador(http.server.SimpleHTTPRequestHandler):
         self.send_header("Cache-Control", "no-store")
         super().end_headers()
 
+    def handle(self):
+        try:
+            super().handle()
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the page gave up a download (a failure it is tested for)
+
+    def do_GET(self):
+        dano = self.server.danos.get(self.path.split("?")[0])
+        if dano is None:
+            return super().do_GET()
+        self.log_message("%s", "")
+        if dano == "falta":
+            return self.send_error(404)
+        with open(self.translate_path(self.path), "rb") as f:
+            datos = f.read()
+        if dano == "corta":
+            datos = datos[:len(datos) // 2]
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(self.path))
+        self.send_header("Content-Length", str(len(datos)))
+        self.end_headers()
+        if dano == "corta":
+            self.wfile.write(datos)
+        elif dano == "atasca":  # a part, then nothing more until the server ends
+            self.wfile.write(datos[:len(datos) // 3])
+            self.wfile.flush()
+            self.server.parado.wait()
+
 
 class Servidor:
-    """A plain static server of `carpeta` on 127.0.0.1 at a port the system chose."""
+    """A plain static server of `carpeta` on 127.0.0.1 at a port the system chose.
 
-    def __init__(self, carpeta):
+    danos: {path: how} serves those files damaged: "falta" missing (404),
+    "corta" its first half as a whole file, "atasca" a third and then
+    still until the server is closed; puerto: that port (a server back where
+    one was), else a free one."""
+
+    def __init__(self, carpeta, danos=None, puerto=0):
         manejador = functools.partial(_Manejador, directory=carpeta)
-        self._http = http.server.ThreadingHTTPServer(("127.0.0.1", 0), manejador)
+        self._http = http.server.ThreadingHTTPServer(("127.0.0.1", puerto), manejador)
         self._http.daemon_threads = True
         self._http.pedidos = []
+        self._http.danos = dict(danos or {})
+        self._http.parado = threading.Event()
         self.url = "http://127.0.0.1:%d/" % self._http.server_address[1]
         self._hilo = threading.Thread(target=self._http.serve_forever, daemon=True)
         self._hilo.start()
@@ -72,6 +107,7 @@ class Servidor:
         return list(self._http.pedidos)
 
     def close(self):
+        self._http.parado.set()
         self._http.shutdown()
         self._http.server_close()
 
@@ -95,9 +131,11 @@ def programa():
 class Navegador:
     """One headless chromium; tabs are opened with abrir().
 
-    ancho, alto: the size of the browser window, in CSS pixels at a scale of 1."""
+    ancho, alto: the size of the browser window, in CSS pixels at a scale of 1;
+    estrangulado: hidden pages' timers slowed as in players' browsers (the
+    tests' browsers otherwise keep them at full pace)."""
 
-    def __init__(self, ancho=1024, alto=768):
+    def __init__(self, ancho=1024, alto=768, estrangulado=False):
         self.proc = None
         self._perfil = tempfile.mkdtemp(prefix="gravane-chromium-")
         self._siguiente = 0
@@ -112,16 +150,20 @@ class Navegador:
                     "--no-first-run", "--no-default-browser-check", "--mute-audio",
                     "--disable-extensions", "--disable-sync", "--disable-gpu",
                     "--disable-background-networking", "--disable-component-update",
-                    "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-                    "--disable-backgrounding-occluded-windows", "--password-store=basic",
-                    "--use-mock-keychain", "--force-device-scale-factor=1"]
+                    "--password-store=basic", "--use-mock-keychain",
+                    "--force-device-scale-factor=1"]
+        if not estrangulado:
+            opciones += ["--disable-background-timer-throttling",
+                         "--disable-renderer-backgrounding",
+                         "--disable-backgrounding-occluded-windows"]
         if os.geteuid() == 0:
             opciones.append("--no-sandbox")  # chromium refuses its sandbox as root
         self._salida = open(os.path.join(self._perfil, "chromium.log"), "wb")
         try:
-            # The shell puts the two pipe ends on descriptors 3 and 4.
+            # The shell puts the two pipe ends on descriptors 3 and 4 (bash: dash
+            # takes no descriptor above 9, as a second browser's may be).
             self.proc = subprocess.Popen(
-                ["sh", "-c", 'exec "$0" "$@" 3<&%d 4>&%d' % (lee_chromium, escribe_chromium),
+                ["bash", "-c", 'exec "$0" "$@" 3<&%d 4>&%d' % (lee_chromium, escribe_chromium),
                  programa()] + opciones + ["about:blank"],
                 pass_fds=(lee_chromium, escribe_chromium), stdin=subprocess.DEVNULL,
                 stdout=self._salida, stderr=self._salida, start_new_session=True)
@@ -207,23 +249,28 @@ class Navegador:
 
     # -- tabs
 
-    def abrir(self, url, tactil=False, antes=None):
+    def abrir(self, url, tactil=False, antes=None, fondo=False):
         """A new tab at `url`, attached; tactil emulates a touch screen (and
         no mouse) from before the page loads, so the page sees touch; antes,
-        if given, is called with the tab before it goes to the url."""
-        objetivo = self.enviar("Target.createTarget", url="about:blank")["targetId"]
+        if given, is called with the tab before it goes to the url; fondo
+        opens it behind the others, hidden (Page.bringToFront shows it)."""
+        # Behind, the tab is opened at its url: a navigation would show it.
+        objetivo = self.enviar("Target.createTarget", url=url if fondo else "about:blank",
+                               background=fondo)["targetId"]
         sesion = self.enviar("Target.attachToTarget", targetId=objetivo, flatten=True)["sessionId"]
         pagina = Pagina(self, objetivo, sesion)
         pagina.enviar("Page.enable")
         pagina.enviar("Runtime.enable")
-        pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
+        if not fondo:  # an emulated focus would show it
+            pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
         if tactil:
             pagina.enviar("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
             pagina.enviar("Emulation.setEmitTouchEventsForMouse", enabled=True,
                           configuration="mobile")
         if antes is not None:
             antes(pagina)
-        pagina.enviar("Page.navigate", url=url)
+        if not fondo:
+            pagina.enviar("Page.navigate", url=url)
         return pagina
 
     def procesos(self):
@@ -289,6 +336,7 @@ TECLAS = {
     "Escape": ("Escape", "Escape", 27, ""),
     "p": ("p", "KeyP", 80, "p"),
     "x": ("x", "KeyX", 88, "x"),
+    "Tab": ("Tab", "Tab", 9, ""),
 }
 
 

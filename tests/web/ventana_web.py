@@ -180,10 +180,14 @@ class JuegoWeb(v.Game):
 
     binary:  the web folder; fonts / workdir: a folder whose fonts replace the
     folder's own (see copiar_sitio); tactil: the tab emulates a touch screen;
-    consulta: a query added to the page's address ("?..."), for the benchmark's floor."""
+    consulta: added to the page's address ("?..." for the benchmark's floor, or
+    another page of the folder); archivos: {name: text} written into the
+    served folder first (a host page with a frame); danos: files served
+    damaged (navegador.Servidor); antes: called with the tab before it loads."""
 
     def __init__(self, display, binary, fonts=None, workdir=None, strace=False,
-                 extra_env=None, tactil=False, consulta=""):
+                 extra_env=None, tactil=False, consulta="", archivos=None, danos=None,
+                 antes=None):
         if display is None or strace:
             raise unittest.SkipTest("a page has no display to lose and no files to trace")
         self.display = display
@@ -195,8 +199,12 @@ class JuegoWeb(v.Game):
         try:
             self.sitio = copiar_sitio(binary, os.path.join(self._temp, "sitio"),
                                       workdir if workdir is not None else fonts)
-            self.servidor = nav.Servidor(self.sitio)
-            self.pagina = display.navegador.abrir(self.servidor.url + consulta, tactil=tactil)
+            for nombre, texto in (archivos or {}).items():
+                with open(os.path.join(self.sitio, nombre), "w") as f:
+                    f.write(texto)
+            self.servidor = nav.Servidor(self.sitio, danos)
+            self.pagina = display.navegador.abrir(self.servidor.url + consulta, tactil=tactil,
+                                                  antes=antes)
             display.pagina = self.pagina
             self.proc = _Proceso(self)
         except BaseException:
@@ -245,7 +253,7 @@ class JuegoWeb(v.Game):
 
     def messages(self):
         texto = self.pagina.evaluar(
-            "(m => m ? m.textContent.trim() : '')(document.getElementById('mensaje'))")
+            "(m => m ? m.textContent.trim() : '')(document.getElementById('mensaje-texto'))")
         return [[texto]] if texto else []
 
     def stderr(self):
