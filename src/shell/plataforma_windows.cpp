@@ -83,6 +83,10 @@ void fijarUmbralDeMapeo() {}
 // library picks up when it creates the window.
 void prepararVentanaDelSistema() {}
 
+int abrirVentana(int ancho, int alto) {
+    return set_gfx_mode(GFX_AUTODETECT_WINDOWED, ancho, alto, 0, 0);
+}
+
 // Under Wine every frame goes through its Direct3D layer, whose worker thread
 // spins while frames keep coming and nothing is shown: a minimised game drew
 // for nobody at a whole core's cost.
