@@ -182,5 +182,22 @@ class EscalaTriple(v.GameTestCase):
         self.assertEqual(game.esc_until_exit(), 0)
 
 
+class EscalaEnPocosBits(v.GameTestCase):
+    """The enlarged copy at every pixel size the library draws in: 16 and 8
+    bits (the 24-bit screen above draws in 32)."""
+
+    def test_2x_at_16_and_8_bits(self):
+        for profundidad in (16, 8):
+            with self.subTest(depth=profundidad), v.Display(depth=profundidad,
+                                                            width=1920, height=1200) as pantalla:
+                game = JuegoAmpliado(2, pantalla, self.binary, self.fonts,
+                                     extra_env={"GRAVANE_ESCALA": "2"})
+                self.addCleanup(game.close)
+                game.wait_window()
+                self.assertEqual(game.geometry(), (v.WIDTH * 2, v.HEIGHT * 2))
+                game.wait_screen(v.is_game_frame, what="the first frame")
+                game.close()
+
+
 if __name__ == "__main__":
     v.main()
