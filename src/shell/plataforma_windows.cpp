@@ -2,10 +2,12 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include "shell/plataforma.h"
+#include "shell/ventana_ampliada.h"
 
 #include <allegro.h>
 #include <winalleg.h>
 
+#include <algorithm>
 #include <cwchar>
 
 namespace {
@@ -83,8 +85,59 @@ void fijarUmbralDeMapeo() {}
 // library picks up when it creates the window.
 void prepararVentanaDelSistema() {}
 
+namespace {
+
+// The DPI of the game's window: GetDpiForWindow where Windows has it (10
+// from 1607 on; looked up, so that the exe still starts on 7), otherwise the
+// system's.
+UINT dpiDeLaVentana(HWND ventana) {
+    using DpiDeVentana = UINT(WINAPI*)(HWND);
+    const auto obtener = reinterpret_cast<DpiDeVentana>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    UINT dpi = obtener != nullptr ? obtener(ventana) : 0;
+    if (dpi == 0) {
+        const HDC pantalla = GetDC(nullptr);
+        dpi = static_cast<UINT>(GetDeviceCaps(pantalla, LOGPIXELSX));
+        ReleaseDC(nullptr, pantalla);
+    }
+    return dpi;
+}
+
+// The window's frame, as the library's windowed mode makes it, around a
+// client area of ancho x alto, within the work area of its monitor (the
+// screen less the taskbar).
+bool cabe(HWND ventana, int ancho, int alto) {
+    RECT marco = {0, 0, ancho, alto};
+    AdjustWindowRectEx(&marco, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, FALSE, 0);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(ventana, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        return false;
+    }
+    return marco.right - marco.left <= monitor.rcWork.right - monitor.rcWork.left &&
+           marco.bottom - marco.top <= monitor.rcWork.bottom - monitor.rcWork.top;
+}
+
+// GRAVANE_ESCALA as the player fixed it; otherwise the window's DPI, 96 per
+// 100 %, rounded to the nearest whole scale (150 % up) and lowered until the
+// window fits.
+int escalaDeLaVentana(int ancho, int alto) {
+    const int fijada = escalaFijada();
+    if (fijada != 0) {
+        return fijada;
+    }
+    const HWND ventana = win_get_window();
+    int n = std::min(static_cast<int>((dpiDeLaVentana(ventana) + 48) / 96), escalaMaxima);
+    while (n > 1 && !cabe(ventana, ancho * n, alto * n)) {
+        --n;
+    }
+    return std::max(n, 1);
+}
+
+} // namespace
+
 int abrirVentana(int ancho, int alto) {
-    return set_gfx_mode(GFX_AUTODETECT_WINDOWED, ancho, alto, 0, 0);
+    return abrirVentanaAmpliada(ancho, alto, escalaDeLaVentana(ancho, alto));
 }
 
 // Under Wine every frame goes through its Direct3D layer, whose worker thread
