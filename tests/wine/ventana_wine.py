@@ -37,6 +37,7 @@ def main():
         sys.exit("usage: %s [--gestor] GRAVANE_EXE FONTS TEST..." % sys.argv[0])
     exe, fuentes = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     prefix = wine.Prefix()
+    wine.prefijo = prefix  # for the modules that change its settings
     carpeta = tempfile.mkdtemp(prefix="gravane-lanzador-")
     try:
         # The exe reads the fonts of its own folder: a copy of it beside them.

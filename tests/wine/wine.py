@@ -33,6 +33,10 @@ MENSAJE = "Unable to load the game's fonts"
 ENTORNO = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "winemenubuilder.exe=d;mscoree,mshtml="}
 
 
+# The prefix ventana_wine.py runs the window tests in.
+prefijo = None
+
+
 class Prefix:
     """A fresh Wine prefix, ready to run programs on `display` (None: no display)."""
 
