@@ -34,10 +34,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import ventana as arnes  # noqa: E402  the tests' X server and keys
 from prueba_escala import reducir  # noqa: E402  an enlarged shot at the game's size
 
-FONDO = (200, 150, 80)          # the game's background colour
+FONDO = arnes.FONDO             # the game's background colour
 PIXEL_FONDO = (10, 10)          # outside every panel of the game
 CUADRO_FIN = (300, 250)         # inside the game-over box
-COLOR_CUADRO_FIN = (70, 95, 60)
+COLOR_CUADRO_FIN = arnes.FONDO_FIN
 TABLERO = (240, 40, 200, 400)   # the playfield on screen
 TECLAS_JUEGO = ["Left", "Right", "Up", "Left", "Right", "space"]
 

@@ -6,16 +6,17 @@
 // (GRAVANE_ESCALA), the bitmap is stretched into one of the window's size,
 // which is copied to the screen: the least an enlarged window can cost.
 #include "arranque_piso.h"
+#include "presentation/recursos.h"
 
 int main(int argc, char** argv) {
     arrancarBibliotecaComoElJuego();
     const long pasadas = pasadasPedidas(argc, argv);
     BITMAP* buffer = create_bitmap(680, 480);
     BITMAP* ficha = create_bitmap(20, 20);
-    const int n = escalaPiso();
-    BITMAP* grande = n > 1 ? create_bitmap(680 * n, 480 * n) : nullptr;
-    clear_to_color(buffer, makecol(200, 150, 80));
-    clear_to_color(ficha, makecol(140, 70, 70));
+    const int escala = escalaPiso();
+    BITMAP* grande = escala > 1 ? create_bitmap(680 * escala, 480 * escala) : nullptr;
+    clear_to_color(buffer, colorDe(RGB_FONDO));
+    clear_to_color(ficha, colorDe(RGB_VACIA));
     for (long n = 0; pasadas < 0 || n < pasadas; n++) {
         for (int x = 0; x < 10; x++) {
             for (int y = 0; y < 20; y++) {
@@ -23,8 +24,8 @@ int main(int argc, char** argv) {
             }
         }
         if (grande != nullptr) {
-            stretch_blit(buffer, grande, 0, 0, 680, 480, 0, 0, 680 * n, 480 * n);
-            blit(grande, screen, 0, 0, 0, 0, 680 * n, 480 * n);
+            stretch_blit(buffer, grande, 0, 0, 680, 480, 0, 0, 680 * escala, 480 * escala);
+            blit(grande, screen, 0, 0, 0, 0, 680 * escala, 480 * escala);
         } else {
             blit(buffer, screen, 0, 0, 0, 0, 680, 480);
         }

@@ -4,8 +4,9 @@
 # Maintainer of the .deb, packager of the .rpm, signer of their changelogs.
 set(GRAVANE_MANTENEDOR "Gravane developers <gravane@example.org>")
 # Who wrote the game, as its licence names them: the publisher and copyright
-# holder the Windows exe and installer show.
-set(GRAVANE_AUTORES "the Gravane developers")
+# holder the Windows exe and installer show, a proper noun (LICENSE and
+# pkg/debian/copyright name the same, which install.hechos checks).
+set(GRAVANE_AUTORES "Gravane developers")
 # The licences of what is installed: the code's and the two fonts'.
 set(GRAVANE_LICENCIA "MIT AND OFL-1.1 AND LicenseRef-public-domain")
 # The same in the identifiers Fedora's licence list approves, for the .rpm.

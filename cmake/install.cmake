@@ -39,6 +39,15 @@ if(GRAVANE_PAGINA)
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/pkg/linux/gravane.metainfo.xml.in
                ${PROJECT_BINARY_DIR}/paquete/${GRAVANE_ID}.metainfo.xml @ONLY)
+# The manual page's FILES: where this install puts the fonts, the game and the
+# licences, so each package's page names its own paths. The .deb and the
+# .rpm install the licences themselves, each in its own place, and say where.
+if(NOT GRAVANE_LICENCIAS_INSTALADAS)
+  set(GRAVANE_LICENCIAS_INSTALADAS ${CMAKE_INSTALL_FULL_DOCDIR}/copyright)
+endif()
+set(GRAVANE_MANUAL_DATOS ${CMAKE_INSTALL_FULL_DATADIR}/gravane)
+set(GRAVANE_MANUAL_JUEGO ${CMAKE_INSTALL_FULL_LIBEXECDIR}/gravane/gravane)
+set(GRAVANE_MANUAL_LICENCIAS ${GRAVANE_LICENCIAS_INSTALADAS})
 configure_file(${PROJECT_SOURCE_DIR}/pkg/linux/gravane.6.in ${PROJECT_BINARY_DIR}/paquete/gravane.6 @ONLY)
 # The changelogs are made from NEWS.md by cmake/hechos.cmake.
 

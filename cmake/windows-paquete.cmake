@@ -90,7 +90,14 @@ function(gravane_texto_windows origen nombre)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${origen})
 endfunction()
 gravane_texto_windows(${GRAVANE_README_WINDOWS} README.txt)
-gravane_texto_windows(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
+# The game's licence names the fonts' by the name beside the exe.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE GRAVANE_LICENCIA_WINDOWS)
+string(REPLACE "font images in assets/ (" "font images (" GRAVANE_LICENCIA_WINDOWS
+       "${GRAVANE_LICENCIA_WINDOWS}")
+string(REPLACE "assets/LICENCIA-FUENTES.txt" "FONTS-LICENSE.txt" GRAVANE_LICENCIA_WINDOWS
+       "${GRAVANE_LICENCIA_WINDOWS}")
+gravane_escribir_windows("${GRAVANE_LICENCIA_WINDOWS}" ${GRAVANE_TEXTOS}/LICENSE.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 # Under an English name for a Windows player; the source and the Linux
 # packages keep assets/LICENCIA-FUENTES.txt.
 gravane_texto_windows(${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt FONTS-LICENSE.txt)
@@ -129,8 +136,7 @@ add_dependencies(zip fecha_zip)
 # as the texts beside the exe; rewritten only when it changes, so configuring
 # again rebuilds nothing.
 set(GRAVANE_LICENCIAS ${PROJECT_BINARY_DIR}/licencias.txt)
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE texto)
-string(APPEND texto "\n\n")
+set(texto "${GRAVANE_LICENCIA_WINDOWS}\n\n")
 file(READ ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt fuentes)
 gravane_escribir_windows("${texto}${fuentes}" ${GRAVANE_LICENCIAS})
 
@@ -145,6 +151,7 @@ if(GRAVANE_MAKENSIS)
     COMMAND ${CMAKE_COMMAND} -E copy ${GRAVANE_ICO} ${GRAVANE_DENTRO}/gravane.ico
     COMMAND ${GRAVANE_FIRMAR} ${GRAVANE_MAKENSIS} -V2 -DCARPETA=${GRAVANE_DENTRO}
             -DSALIDA=${GRAVANE_SETUP} -DVERSION=${PROJECT_VERSION} "-DEDITOR=${GRAVANE_AUTORES}"
+            "-DPAGINA=${GRAVANE_PAGINA}"
             -DLICENCIAS=${GRAVANE_LICENCIAS} -DASISTENTE=${GRAVANE_WIN}/asistente.bmp
             ${GRAVANE_NSIS_FIRMA}
             ${GRAVANE_WIN}/gravane.nsi

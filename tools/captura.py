@@ -4,9 +4,12 @@ Usage: python3 tools/captura.py GAME_BINARY FONTS_FOLDER [PNG]   (PNG: docs/capt
 
 Starts the game on a private Xvfb (the window tests' harness), waits for its
 first frame, sends a few pieces to the walls with Left, Right and Down so that
-the board holds some, lets the next piece come into view and saves the window.
-The pieces are the game's own draw, so each run gives another picture. Nothing
-is shown on the caller's display.
+the board holds some, lets the next piece fall into view and saves the window.
+The draw is fixed (GRAVANE_SEMILLA, the harness's seed that brings the seven
+pieces first: the six on the board and the falling one show every tile), so
+every run gives the same picture, and
+a change to what the player sees can be shown before and after. Nothing is
+shown on the caller's display.
 """
 
 import os
@@ -19,10 +22,14 @@ import ventana as v  # noqa: E402
 # so no row fills and the picture keeps every piece dropped.
 ENTRADA = range(v.ENTRY_COLUMN, v.ENTRY_COLUMN + 3)
 PIEZAS = 6
+# The falling piece's lowest row in the picture, reached by gravity alone once
+# Down has brought it near, so that the picture is taken at the same step.
+FILA_FINAL = 8
 
 
 def capturar(binario, fuentes, destino):
-    with v.Display() as pantalla, v.Game(pantalla, binario, fuentes) as game:
+    with v.Display() as pantalla, v.Game(pantalla, binario, fuentes,
+                                         extra_env={"GRAVANE_SEMILLA": v.SEMILLA_SIETE}) as game:
         game.wait_window()
         game.focus()
         shot = game.wait_screen(v.is_game_frame, what="the first frame")
@@ -32,8 +39,10 @@ def capturar(binario, fuentes, destino):
             shot = v.drop_until_next(game, ENTRADA)
             asentadas = {c: k for c, k in shot.board().items() if c[0] not in ENTRADA}
         # The new piece a few rows down, wholly in view.
-        shot = game.press_until("Down", lambda s: v.lowest(v.falling(s, asentadas)) >= 6,
-                                what="the new piece in view")
+        game.press_until("Down", lambda s: v.lowest(v.falling(s, asentadas)) >= FILA_FINAL - 2,
+                         what="the new piece in view")
+        shot = game.wait_screen(lambda s: v.lowest(v.falling(s, asentadas)) == FILA_FINAL,
+                                what="the new piece at row %d" % FILA_FINAL)
         shot.save_png(destino)
         return game.esc_until_exit()
 

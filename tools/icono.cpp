@@ -20,18 +20,15 @@
 
 namespace {
 
-struct Color {
-    int r, g, b;
-};
-
-// Base colours of the game's tiles, as the board shows them.
-const Color ROJA{190, 40, 40};
-const Color AZUL{60, 60, 190};
-const Color VERDE{40, 160, 40};
-const Color AMARILLA{195, 195, 60};
-const Color NARANJA{220, 125, 30};
-const Color VIOLETA{100, 20, 175};
-const Color ROSADA{180, 40, 180};
+// The game's own tile colours (recursos.h).
+using Color = colorRGB;
+const Color ROJA = RGB_ROJA;
+const Color AZUL = RGB_AZUL;
+const Color VERDE = RGB_VERDE;
+const Color AMARILLA = RGB_AMARILLA;
+const Color NARANJA = RGB_NARANJA;
+const Color VIOLETA = RGB_VIOLETA;
+const Color ROSADA = RGB_ROSADA;
 const Color NADA{-1, 0, 0};
 
 // Blocks of each drawing, row by row; NADA leaves the cell transparent.
@@ -118,16 +115,16 @@ void dibujarBloques(BITMAP* dibujo, BITMAP* ficha, int lado, int bloques) {
 
 // The game's background, free cells and playfield frame, in its colours.
 void dibujarAsistente(BITMAP* dibujo, BITMAP* ficha) {
-    clear_to_color(dibujo, makecol(200, 150, 80));
+    clear_to_color(dibujo, colorDe(RGB_FONDO));
     const int x0 = (ANCHO_ASISTENTE - COLUMNAS_ASISTENTE * tamanoFicha) / 2;
     const int y0 = (ALTO_ASISTENTE - FILAS_ASISTENTE * tamanoFicha) / 2;
     rect(dibujo, x0 - 1, y0 - 1, x0 + COLUMNAS_ASISTENTE * tamanoFicha,
-         y0 + FILAS_ASISTENTE * tamanoFicha, makecol(0, 0, 0));
+         y0 + FILAS_ASISTENTE * tamanoFicha, colorDe(RGB_RECUADRO));
     for (int fila = 0; fila < FILAS_ASISTENTE; fila++) {
         for (int columna = 0; columna < COLUMNAS_ASISTENTE; columna++) {
             const Color c = colorDeCelda(CELDAS_ASISTENTE[fila][columna]);
             if (c.r < 0) {
-                clear_to_color(ficha, makecol(140, 70, 70));
+                clear_to_color(ficha, colorDe(RGB_VACIA));
             } else {
                 pintarFicha(ficha, c.r, c.g, c.b);
             }

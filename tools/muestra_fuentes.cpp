@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "presentation/recursos.h"
+
 namespace {
 
 struct Linea {
@@ -42,11 +44,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const int fondo = makecol(200, 150, 80);
-    const int puntos = makecol(100, 70, 70);
-    const int teclas = makecol(80, 90, 0);
-    const int caja = makecol(70, 95, 60);
-    const int aviso = makecol(155, 150, 175);
+    const int fondo = colorDe(RGB_FONDO);
+    const int puntos = colorDe(RGB_SCORE);
+    const int teclas = colorDe(RGB_TECLAS);
+    const int caja = colorDe(RGB_FONDO_FIN_PARTIDO);
+    const int aviso = colorDe(RGB_TEXTO_FIN_PARTIDO);
 
     // Lines stacked 20 px apart in the large font and 15 px apart in the small one, as on screen.
     const Linea lineas[] = {

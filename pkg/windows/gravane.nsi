@@ -5,9 +5,15 @@
 ; Add/Remove Programs with the size of the installed files, and an
 ; uninstaller that takes away exactly what was installed, the desktop
 ; shortcut included. /S installs or uninstalls silently; a silent install
-; shows no finish page, so it puts no shortcut on the desktop.
+; shows no finish page, so it puts no shortcut on the desktop. A second run
+; offers the folder of the first (its Add/Remove Programs entry), and an
+; install into another folder uninstalls the copy there first: one copy, one
+; uninstaller. While the game runs, installing and uninstalling ask the
+; player to close it; run silently they change nothing and end with
+; status 2.
 ;   makensis -DCARPETA=<folder with the files> -DSALIDA=<setup.exe> -DVERSION=<version>
-;            -DEDITOR=<publisher> -DLICENCIAS=<licence text> -DASISTENTE=<side picture.bmp>
+;            -DEDITOR=<publisher> -DPAGINA=<home page, or empty>
+;            -DLICENCIAS=<licence text> -DASISTENTE=<side picture.bmp>
 ;            [-DFIRMAR=<signing script> -DFIRMADO=<copy>] gravane.nsi
 Unicode true
 Target amd64-unicode
@@ -34,13 +40,15 @@ UninstallCaption "${NOMBRE} ${VERSION} Uninstall"
 BrandingText "${NOMBRE} ${VERSION}"
 OutFile "${SALIDA}"
 InstallDir "$PROGRAMFILES64\${NOMBRE}"
+; The folder of the install before, unless /D= names another.
+InstallDirRegKey HKLM "${CLAVE}" "InstallLocation"
 
 VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey "ProductName" "${NOMBRE}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "CompanyName" "${EDITOR}"
 VIAddVersionKey "FileVersion" "${VERSION}"
-VIAddVersionKey "FileDescription" "${NOMBRE} ${VERSION} installer"
+VIAddVersionKey "FileDescription" "${NOMBRE} Setup"
 VIAddVersionKey "LegalCopyright" "Copyright (c) ${EDITOR}. Licence: MIT"
 VIAddVersionKey "OriginalFilename" "gravane-${VERSION}-win64-setup.exe"
 
@@ -72,15 +80,64 @@ VIAddVersionKey "OriginalFilename" "gravane-${VERSION}-win64-setup.exe"
 
 !insertmacro MUI_LANGUAGE "English"
 
+; Where the copy installed before is, if any: read before the folder page
+; can change $INSTDIR.
+Var anterior
+
 Function .onInit
   SetShellVarContext all
   SetRegView 64
+  ReadRegStr $anterior HKLM "${CLAVE}" "InstallLocation"
 FunctionEnd
 
 Function un.onInit
   SetShellVarContext all
   SetRegView 64
 FunctionEnd
+
+; Waits until the game no longer runs: no window of the library's class with
+; the game's title, and no gravane.exe in the folder on the stack that
+; Windows refuses to open for writing, as it refuses a running program. The
+; player closes it and retries, or cancels; a silent run cancels at once,
+; with status 2, before anything changed.
+!macro ESPERAR_JUEGO UN
+Function ${UN}esperarJuego
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  ; The game's window is titled with the name, then the version.
+  StrLen $3 "${NOMBRE}"
+  otra:
+  StrCpy $1 0
+  ventana:
+  FindWindow $1 "AllegroWindow" "" "" $1
+  StrCmp $1 0 archivo
+  System::Call 'user32::GetWindowTextW(p r1, w .r2, i ${NSIS_MAX_STRLEN})'
+  StrCpy $2 $2 $3
+  StrCmp $2 "${NOMBRE}" ocupado ventana
+  archivo:
+  IfFileExists "$0\gravane.exe" 0 libre
+  ClearErrors
+  FileOpen $1 "$0\gravane.exe" a
+  IfErrors ocupado
+  FileClose $1
+  Goto libre
+  ocupado:
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+    "${NOMBRE} is running.$\r$\n$\r$\nClose the game, then click Retry." \
+    /SD IDCANCEL IDRETRY otra
+  SetErrorLevel 2
+  Quit
+  libre:
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro ESPERAR_JUEGO ""
+!insertmacro ESPERAR_JUEGO "un."
 
 ; Started by Explorer through the Start-menu shortcut: in the install folder,
 ; where its fonts are, and as the player, not with the installer's
@@ -97,6 +154,19 @@ Function AtajoEscritorio
 FunctionEnd
 
 Section "Game"
+  Push "$INSTDIR"
+  Call esperarJuego
+  ; Installed before in another folder: that copy goes first, by its own
+  ; uninstaller, run in place (_?=) so that it is waited for.
+  StrCmp $anterior "" nueva
+  StrCmp $anterior $INSTDIR nueva
+  IfFileExists "$anterior\uninstall.exe" 0 nueva
+  Push $anterior
+  Call esperarJuego
+  ExecWait '"$anterior\uninstall.exe" /S _?=$anterior'
+  Delete "$anterior\uninstall.exe"
+  RMDir "$anterior"
+  nueva:
   SetOutPath "$INSTDIR"
   File "${CARPETA}\gravane.exe"
   File "${CARPETA}\fuente.pcx"
@@ -115,6 +185,11 @@ Section "Game"
   WriteRegStr HKLM "${CLAVE}" "Publisher" "${EDITOR}"
   WriteRegStr HKLM "${CLAVE}" "DisplayIcon" "$INSTDIR\gravane.exe"
   WriteRegStr HKLM "${CLAVE}" "InstallLocation" "$INSTDIR"
+  ; Add/Remove Programs' "Readme" link; the home page once the project has one.
+  WriteRegStr HKLM "${CLAVE}" "Readme" "$INSTDIR\README.txt"
+  !if "${PAGINA}" != ""
+    WriteRegStr HKLM "${CLAVE}" "URLInfoAbout" "${PAGINA}"
+  !endif
   WriteRegStr HKLM "${CLAVE}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${CLAVE}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKLM "${CLAVE}" "NoModify" 1
@@ -125,6 +200,8 @@ Section "Game"
 SectionEnd
 
 Section "Uninstall"
+  Push "$INSTDIR"
+  Call un.esperarJuego
   Delete "$DESKTOP\${NOMBRE}.lnk"
   Delete "${MENU}\${NOMBRE}.lnk"
   RMDir "${MENU}"

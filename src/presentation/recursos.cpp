@@ -63,30 +63,30 @@ void cargarFuentes() {
 }
 
 void crearColores() {
-    COLOR_FONDO = makecol(200, 150, 80);
-    COLOR_SCORE = makecol(100, 70, 70);
-    COLOR_TECLAS = makecol(80, 90, 0);
-    COLOR_FONDO_FIN_PARTIDO = makecol(70, 95, 60);
-    COLOR_RECUADRO = makecol(0, 0, 0);
-    COLOR_TEXTO_FIN_PARTIDO = makecol(155, 150, 175);
+    COLOR_FONDO = colorDe(RGB_FONDO);
+    COLOR_SCORE = colorDe(RGB_SCORE);
+    COLOR_TECLAS = colorDe(RGB_TECLAS);
+    COLOR_FONDO_FIN_PARTIDO = colorDe(RGB_FONDO_FIN_PARTIDO);
+    COLOR_RECUADRO = colorDe(RGB_RECUADRO);
+    COLOR_TEXTO_FIN_PARTIDO = colorDe(RGB_TEXTO_FIN_PARTIDO);
 }
 
-BITMAP* crearFichaBiselada(int r, int g, int b) {
+BITMAP* crearFichaBiselada(const colorRGB& c) {
     BITMAP* ficha = crearBitmap(tamanoFicha, tamanoFicha);
-    pintarFicha(ficha, r, g, b);
+    pintarFicha(ficha, c);
     return ficha;
 }
 
 void crearFichas() {
     fichaVacia = crearBitmap(tamanoFicha, tamanoFicha);
-    clear_to_color(fichaVacia, makecol(140, 70, 70));
-    fichaRoja = crearFichaBiselada(190, 40, 40);
-    fichaAzul = crearFichaBiselada(60, 60, 190);
-    fichaVerde = crearFichaBiselada(40, 160, 40);
-    fichaRosada = crearFichaBiselada(180, 40, 180);
-    fichaAmarilla = crearFichaBiselada(195, 195, 60);
-    fichaNaranja = crearFichaBiselada(220, 125, 30);
-    fichaVioleta = crearFichaBiselada(100, 20, 175);
+    clear_to_color(fichaVacia, colorDe(RGB_VACIA));
+    fichaRoja = crearFichaBiselada(RGB_ROJA);
+    fichaAzul = crearFichaBiselada(RGB_AZUL);
+    fichaVerde = crearFichaBiselada(RGB_VERDE);
+    fichaRosada = crearFichaBiselada(RGB_ROSADA);
+    fichaAmarilla = crearFichaBiselada(RGB_AMARILLA);
+    fichaNaranja = crearFichaBiselada(RGB_NARANJA);
+    fichaVioleta = crearFichaBiselada(RGB_VIOLETA);
 }
 
 void crearBufferConMarco() {
@@ -127,6 +127,10 @@ void pintarFicha(BITMAP* ficha, int r, int g, int b) {
         line(ficha, t - 1 - i, i, t - 1 - i, t - 1 - i, oscuro);
         line(ficha, i, t - 1 - i, t - 1 - i, t - 1 - i, oscuro);
     }
+}
+
+void pintarFicha(BITMAP* ficha, const colorRGB& c) {
+    pintarFicha(ficha, c.r, c.g, c.b);
 }
 
 void dibujarTeclas() {

@@ -6,6 +6,35 @@
 
 extern int tamanoFicha; // edge of every tile and board cell, in pixels (20)
 
+// A colour as red, green and blue, 0 to 255 each.
+struct colorRGB {
+    int r, g, b;
+};
+
+// The game's colours, the one table of them: crearColores and crearFichas
+// make them into colour values at start-up, and the icons, the benchmarks'
+// floors and the tests take them from here (the Python ones read these lines).
+constexpr colorRGB RGB_FONDO{200, 150, 80};
+constexpr colorRGB RGB_SCORE{100, 70, 70};
+constexpr colorRGB RGB_TECLAS{80, 90, 0};
+constexpr colorRGB RGB_FONDO_FIN_PARTIDO{70, 95, 60};
+constexpr colorRGB RGB_RECUADRO{0, 0, 0};
+constexpr colorRGB RGB_TEXTO_FIN_PARTIDO{155, 150, 175};
+constexpr colorRGB RGB_VACIA{140, 70, 70}; // a free board cell
+// The seven block tiles' colours, inside their bevels.
+constexpr colorRGB RGB_ROJA{190, 40, 40};
+constexpr colorRGB RGB_AZUL{60, 60, 190};
+constexpr colorRGB RGB_VERDE{40, 160, 40};
+constexpr colorRGB RGB_ROSADA{180, 40, 180};
+constexpr colorRGB RGB_AMARILLA{195, 195, 60};
+constexpr colorRGB RGB_NARANJA{220, 125, 30};
+constexpr colorRGB RGB_VIOLETA{100, 20, 175};
+
+// The colour value of one of the table's colours at the screen's depth.
+inline int colorDe(const colorRGB& c) {
+    return makecol(c.r, c.g, c.b);
+}
+
 extern int COLOR_FONDO;             // window background; clears the panels and the pause label
 extern int COLOR_SCORE;             // "Score:", the digits, "Next" and the pause label
 extern int COLOR_TECLAS;            // the keys legend
@@ -35,4 +64,5 @@ extern const char* const MENSAJE_SIN_MEMORIA;
 
 void incializarVariables();
 void pintarFicha(BITMAP* ficha, int r, int g, int b);
+void pintarFicha(BITMAP* ficha, const colorRGB& c);
 void dibujarTeclas();

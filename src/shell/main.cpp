@@ -1,13 +1,13 @@
 // Entry of the game: start-up, the two timers, the games, shutdown.
 #include <allegro.h>
 #include <cstdlib>
-#include <ctime>
 
 #include "shell/juego.h"
+#include "shell/plataforma.h"
 
 int main() {
     init();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::srand(semillaDelAzar());
     install_int(pasoUnPeriodo, periodo);
     install_int(aumentarVelocidad, periodoAumentoVelocidad * 1000);
     jugarPartidas();

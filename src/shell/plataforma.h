@@ -35,3 +35,8 @@ int abrirVentana(int ancho, int alto);
 // Whether the game's window is minimised, where a frame drawn would not be
 // seen (the game plays on behind it).
 bool ventanaMinimizada();
+
+// The seed of the piece draw: the clock, or the number GRAVANE_SEMILLA holds
+// when that environment variable is set to one, a fixed draw for the tests and
+// the README's picture (semilla.cpp, the same on every system).
+unsigned semillaDelAzar();

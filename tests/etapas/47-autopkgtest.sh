@@ -5,7 +5,9 @@
 # null backend installs the .deb and each test's Depends, and nothing else
 # is there to hide a missing one. The packages are built from the last commit,
 # so commit before running it. Needs root (debootstrap, chroot), else it is
-# skipped.
+# skipped. With GRAVANE_FUENTE_ROTA=1 it tests the tests: the .deb without
+# its small font, where the first-frame test must fail with the game's own
+# message, and the stage passes if it does.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -44,6 +46,13 @@ dsc=$(echo "$paquetes"/gravane_*.dsc)
 # The source package unpacked where the commands run: its debian/tests.
 dpkg-source -q -x "$dsc" "$sistema/root/gravane" >/dev/null
 cp "$deb" "$sistema/root/"
+rota=${GRAVANE_FUENTE_ROTA:-}
+if [ -n "$rota" ]; then
+    dpkg-deb -R "$deb" "$carpeta/rota"
+    rm "$carpeta/rota/usr/share/games/gravane/fuente2.pcx"
+    sed -i '\|usr/share/games/gravane/fuente2.pcx|d' "$carpeta/rota/DEBIAN/md5sums"
+    dpkg-deb -b "$carpeta/rota" "$sistema/root/$(basename "$deb")" >/dev/null
+fi
 t0=$SECONDS
 registro=$carpeta/autopkgtest.log
 estado=0
@@ -53,6 +62,19 @@ sistema_ejecutar "apt-get -qq update && DEBIAN_FRONTEND=noninteractive apt-get i
     >"$registro" 2>&1 || estado=$?
 # autopkgtest's own summary: a line for each test.
 resumen=$sistema/root/salida/summary
+if [ -n "$rota" ]; then
+    sed 's/^/autopkgtest: /' "$resumen" || true
+    if grep -qE '^primer-cuadro +FAIL' "$resumen" &&
+        grep -q "message box while waiting" "$registro" &&
+        grep -q "gravane: Unable to load the game's fonts" "$registro"; then
+        echo "autopkgtest: without a font, primer-cuadro failed with the game's message" \
+            "(autopkgtest $((SECONDS - t0)) s)"
+        exit 0
+    fi
+    tail -n 80 "$registro"
+    echo "autopkgtest: without a font, primer-cuadro did not fail with the game's message"
+    exit 1
+fi
 if [ "$estado" -ne 0 ] || [ ! -s "$resumen" ]; then
     tail -n 80 "$registro"
     echo "autopkgtest: FAILED (status $estado) on a fresh Debian $version"

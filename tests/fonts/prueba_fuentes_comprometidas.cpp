@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "presentation/recursos.h"
+
 namespace {
 
 #include "glifos_grandes.inc"
@@ -65,7 +67,7 @@ TEST(Fuentes, SonMonocromasYCubrenDelEspacioALaTilde) {
 template <int Alto>
 void comprobar_glifos(FONT* f, const char* const (&glifos)[95][Alto], int tinta) {
     const int ancho = static_cast<int>(std::strlen(glifos[0][0]));
-    const int fondo = makecol(200, 150, 80);
+    const int fondo = colorDe(RGB_FONDO);
     ASSERT_EQ(text_height(f), Alto);
     BITMAP* lienzo = create_bitmap_ex(32, ancho + 4, Alto + 4);
     ASSERT_NE(lienzo, nullptr);
@@ -96,11 +98,11 @@ TEST(Fuentes, CadaCaracterDibujaSuGlifoEnElColorPedido) {
     ASSERT_NE(fuentes().pequena, nullptr);
     {
         SCOPED_TRACE("fuente.pcx");
-        comprobar_glifos(fuentes().grande, kGlifosGrandes, makecol(100, 70, 70));
+        comprobar_glifos(fuentes().grande, kGlifosGrandes, colorDe(RGB_SCORE));
     }
     {
         SCOPED_TRACE("fuente2.pcx");
-        comprobar_glifos(fuentes().pequena, kGlifosPequenos, makecol(80, 90, 0));
+        comprobar_glifos(fuentes().pequena, kGlifosPequenos, colorDe(RGB_TECLAS));
     }
 }
 

@@ -154,6 +154,12 @@ def parrafos_deb822(texto):
     return [dict(p) for p in parrafos]
 
 
+def en_fuentes(ruta):
+    """A path of the source package as the source tree has it: its debian/
+    is pkg/debian/."""
+    return "pkg/" + ruta if ruta.startswith("debian/") else ruta
+
+
 def texto_de_licencia(valor):
     """The licence text of a License field, its first line (the name) left out."""
     lineas = valor.split("\n")[1:]
@@ -203,10 +209,20 @@ class Copyright(unittest.TestCase):
             ("tools/glifos_grandes.inc", "OFL-1.1"),
             ("assets/fuente2.pcx", "public-domain"),
             ("tools/glifos_pequenos.inc", "public-domain"),
+            # The OFL's text itself, and the source package's debian/.
+            ("assets/LICENCIA-FUENTES.txt", "OFL-1.1"),
+            ("debian/rules", "Expat"),
+            # Allegro's code, changed or new, for the Windows and browser
+            # builds; beside it, the browser build's own files.
+            ("pkg/windows/dinput-sin-emulados.patch", "Allegro-gift-ware"),
+            ("pkg/web/teclado-y-raton.patch", "Allegro-gift-ware"),
+            ("pkg/web/pagina.js", "Expat"),
+            ("pkg/web/biblioteca.sh", "Expat"),
+            ("pkg/windows/gravane.nsi", "Expat"),
         ]
         for ruta, licencia in casos:
             with self.subTest(ruta=ruta):
-                self.assertTrue(os.path.exists(os.path.join(FUENTES, ruta)), ruta)
+                self.assertTrue(os.path.exists(os.path.join(FUENTES, en_fuentes(ruta))), ruta)
                 self.assertEqual(self.licencia_de(ruta), licencia)
 
     def test_every_pattern_names_files_that_exist(self):
@@ -215,14 +231,29 @@ class Copyright(unittest.TestCase):
         for p in self.archivos:
             for patron in p["Files"].split():
                 with self.subTest(patron=patron):
-                    self.assertTrue(fnmatch.filter(self.fuentes, patron), patron)
+                    self.assertTrue(fnmatch.filter(self.fuentes, en_fuentes(patron)), patron)
+
+    def test_contact_and_holders_are_the_identity_s(self):
+        # cmake/identidad.cmake, the one place they are written; the licence
+        # names the same holder.
+        with open(os.path.join(FUENTES, "cmake/identidad.cmake")) as f:
+            identidad = dict(re.findall(r'(?m)^set\((GRAVANE_\w+) "(.*)"\)$', f.read()))
+        self.assertEqual(self.parrafos[0]["Upstream-Contact"], identidad["GRAVANE_MANTENEDOR"])
+        with open(os.path.join(FUENTES, "LICENSE")) as f:
+            titular = re.search(r"(?m)^Copyright \(c\) \d+ (.+)$", f.read()).group(1)
+        self.assertEqual(titular, identidad["GRAVANE_AUTORES"])
+        propios = [p for p in self.archivos if p["Files"].split()[0] in ("*", "debian/*")]
+        self.assertEqual(len(propios), 2)
+        for p in propios:
+            with self.subTest(files=p["Files"]):
+                self.assertRegex(p["Copyright"], r"^\d{4} %s$" % re.escape(titular))
 
     def test_licence_texts_are_the_ones_the_sources_carry(self):
         with open(os.path.join(FUENTES, "LICENSE")) as f:
             mit = f.read()
-        self.assertTrue(mit.startswith("MIT License\n\nCopyright (c) 2026 the Gravane developers\n"))
+        self.assertTrue(mit.startswith("MIT License\n\nCopyright (c) 2026 Gravane developers\n"))
         self.assertIn(self.licencias["Expat"], mit)
-        self.assertIn("2026 the Gravane developers", self.archivos[0]["Copyright"])
+        self.assertIn("2026 Gravane developers", self.archivos[0]["Copyright"])
         with open(os.path.join(FUENTES, "assets/LICENCIA-FUENTES.txt")) as f:
             fuentes = f.read()
         self.assertIn(self.licencias["OFL-1.1"], fuentes)

@@ -1,10 +1,12 @@
-"""The facts written once: the keys in pkg/teclas.txt, the releases in NEWS.md.
+"""The facts written once: the keys in pkg/teclas.txt, the releases in NEWS.md,
+the colours in src/presentation/recursos.h.
 
 Usage: prueba_hechos.py SOURCE_DIR. The README's Keys table, the in-game
 legend and the metainfo's description must agree with the key table; the
 changelogs that cmake/hechos.cmake makes from NEWS.md must name each release
 with its date, and a NEWS.md that does not name project()'s version must stop
-the configure.
+the configure. The package's first-frame test, which runs on the installed game
+alone, keeps its own copy of three colours: it must hold the game's.
 """
 
 import datetime
@@ -159,6 +161,22 @@ class Novedades(unittest.TestCase):
         self.assertEqual(re.findall(r"(?m)^Orvel's Gravane Remake (\S+) \((\S+)\)$", simple),
                          list(zip(versiones, fechas)))
         self.assertIn("\n  * A note\n    on two lines.\n  * Another; with [brackets].\n", simple)
+
+
+class Colores(unittest.TestCase):
+    # Its names for the game's colours, as recursos.h names them.
+    PRIMER_CUADRO = {"FONDO": "FONDO", "NEGRO": "RECUADRO", "VACIA": "VACIA"}
+
+    def test_first_frame_test_of_the_package_has_the_games_colours(self):
+        sys.path.insert(0, os.path.join(FUENTES, "tests", "window"))
+        import ventana
+        copia = {m.group(1): tuple(int(m.group(k)) for k in (2, 3, 4)) for m in re.finditer(
+            r"^(\w+) = \((\d+), (\d+), (\d+)\)$", leer("pkg/debian/tests/primer_cuadro.py"),
+            re.M)}
+        for suyo, del_juego in self.PRIMER_CUADRO.items():
+            self.assertEqual(copia.get(suyo), ventana.COLORES[del_juego],
+                             "pkg/debian/tests/primer_cuadro.py's %s is not the game's RGB_%s "
+                             "(src/presentation/recursos.h)" % (suyo, del_juego))
 
 
 if __name__ == "__main__":

@@ -76,7 +76,6 @@ SOLO_DEB = {
 # none of them is a fault of the package. (tag, why)
 AVISOS_RPMLINT = {
     "no-url-tag": "the project has no home page",
-    "invalid-url": "Source0 names the tarball alone: the project has no home page to fetch it from",
     "invalid-license": "the default configuration lists no valid licence at all",
     "manpage-not-compressed": "the default configuration expects bzip2; Debian and Fedora use gzip",
     "no-manual-page-for-binary": "rpmlint 2.4 compares the section number, not the page's name",
@@ -440,6 +439,24 @@ class Paquetes(unittest.TestCase):
         self.assertEqual({r for r, m in todos.items() if m.startswith("d")}, CARPETAS_RPM)
         for carpeta in CARPETAS_RPM:
             self.assertEqual(todos[carpeta], "drwxr-xr-x")
+
+    def test_manual_page_names_the_package_s_own_paths(self):
+        # (package, its manual page, its files and folders)
+        with tempfile.TemporaryDirectory() as arbol_rpm:
+            correr("sh", "-c", 'rpm2cpio "$1" | (cd "$2" && cpio -idm --quiet "*man6/gravane.6*")',
+                   "-", self.rpm, arbol_rpm)
+            casos = [("deb", os.path.join(self.raiz, "usr/share/man/man6/gravane.6.gz"), self.lista),
+                     ("rpm", os.path.join(arbol_rpm, "usr/share/man/man6/gravane.6.gz"),
+                      self.rpm_archivos())]
+            for paquete, pagina, archivos in casos:
+                with self.subTest(paquete=paquete), gzip.open(pagina, "rt") as f:
+                    archivos = {a.rstrip("/") for a in archivos}
+                    seccion = f.read().split("\n.SH FILES\n")[1].split("\n.SH ")[0]
+                    # The fonts' folder, the game and the licences.
+                    rutas = re.findall(r"(?m)^\.I (/\S+)$", seccion)
+                    self.assertEqual(len(rutas), 3, seccion)
+                    for ruta in rutas:
+                        self.assertIn(ruta.strip("/"), archivos)
 
     def test_rpm_game_is_hardened_as_the_deb_s(self):
         # hardening-check's verdict on each protection, the .deb's and the

@@ -247,5 +247,6 @@ int main(int argc, char** argv) {
     // starts its child afresh instead of forking a threaded process.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::AddGlobalTestEnvironment(new EntornoBiblioteca);
+    vigilarCadaPrueba();
     return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -57,6 +58,23 @@ int pantallaY(int y);
 // Polls the condition every few milliseconds until it holds or the generous
 // limit passes; the machines are shared, so no test relies on exact times.
 bool esperarHasta(const std::function<bool()>& condicion, int limiteMs = 10000);
+
+// What the game's code asked of the library's timers, caught by this build's
+// link-time wrappers (envolturas.cpp), which then make the real call: each
+// call as its line of code, "install_int(pasoUnPeriodo, 600)", and main()'s
+// "init()" and "jugarPartidas()". Emptied before every test.
+std::vector<std::string> llamadasRegistradas();
+void borrarLlamadas();
+// The timers installed and not removed since, each with its period in ms.
+std::map<std::string, long> temporizadoresActivos();
+// Runs at each wrapped call, rest() of the game's code included, as it is
+// made ("rest(10)", "install_int(pasoUnPeriodo, 600)"): a test acts there as
+// the player would while the game runs (a key pressed as a wait sleeps).
+// Cleared before every test.
+void alLlamar(std::function<void(const std::string&)> accion);
+// Before every test: the above emptied, and a limit of 30 s on the game's
+// calls to them, after which the test process ends as failed.
+void vigilarCadaPrueba();
 
 // Puts the game state back to a known start: empty grid, score 0, period 600,
 // flags and keys lowered, timers removed, the bar falling and the square next.

@@ -189,6 +189,11 @@ const Filas DOS_ANTES = {"..........", "..........", "...R......", "..AA....A.",
                          ".V...V....", ".PPPPPPPPP", "...MM.....", ".RRRRRRRRR"};
 const Filas DOS_DESPUES = {"..........", "..........", "..........", "..........",
                            "...R......", "..AA....A.", "NV...V....", "N..MM....."};
+// Rows of nine blocks stay, a free cell at either wall: only row 19 fills.
+const Filas NUEVE_ANTES = {"..........", "..........", ".AAAAAAAAA", "..........",
+                           ".PPPPPPPP.", ".MMMMMMMMM", "..........", ".RRRRRRRR."};
+const Filas NUEVE_DESPUES = {"..........", "..........", "..........", ".AAAAAAAAA",
+                             "..........", "NPPPPPPPP.", "N.........", "NRRRRRRRR."};
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, FilasLlenas,
@@ -202,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoFilas{"TwoRowsAroundAPartialOneAt600", 600, DOS_ANTES, DOS_DESPUES, 2, 0,
                                 100 * 4 * (1000 - 600) + 5},
                       CasoFilas{"TwoRowsAroundAPartialOneAt546", 546, DOS_ANTES, DOS_DESPUES, 2, 0,
-                                100 * 4 * (1000 - 546) + 5}),
+                                100 * 4 * (1000 - 546) + 5},
+                      CasoFilas{"NineBlocksAreNotAFullRow", 600, NUEVE_ANTES, NUEVE_DESPUES, 1, 0,
+                                100 * (1000 - 600) + 5}),
     [](const auto& info) { return std::string(info.param.caso); });
 
 struct CasoOcultas {

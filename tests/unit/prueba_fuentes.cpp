@@ -131,14 +131,14 @@ TEST(Fuentes, CargadaDeLosBytesIgualQueLaDeLaBiblioteca) {
             const int ancho = text_length(biblioteca, texto);
             ASSERT_EQ(text_length(juego, texto), ancho) << "glyph " << c;
             // Over the background and on a filled box, as the game draws its texts.
-            for (int fondo : {-1, makecol(70, 95, 60)}) {
-                Imagen a = nuevaImagen(ancho, alto, makecol(200, 150, 80));
-                Imagen b = nuevaImagen(ancho, alto, makecol(200, 150, 80));
-                textout_ex(a.get(), juego, texto, 0, 0, makecol(100, 70, 70), fondo);
-                textout_ex(b.get(), biblioteca, texto, 0, 0, makecol(100, 70, 70), fondo);
+            for (int fondo : {-1, colorDe(RGB_FONDO_FIN_PARTIDO)}) {
+                Imagen a = nuevaImagen(ancho, alto, colorDe(RGB_FONDO));
+                Imagen b = nuevaImagen(ancho, alto, colorDe(RGB_FONDO));
+                textout_ex(a.get(), juego, texto, 0, 0, colorDe(RGB_SCORE), fondo);
+                textout_ex(b.get(), biblioteca, texto, 0, 0, colorDe(RGB_SCORE), fondo);
                 EXPECT_EQ(pixelesDistintos(a.get(), 0, 0, b.get(), 0, 0, ancho, alto), 0)
                     << "glyph " << c << ", background " << fondo;
-                dibujados += contarColor(a.get(), 0, 0, ancho - 1, alto - 1, makecol(100, 70, 70));
+                dibujados += contarColor(a.get(), 0, 0, ancho - 1, alto - 1, colorDe(RGB_SCORE));
             }
         }
         EXPECT_GT(dibujados, 1000) << "the glyphs were drawn";

@@ -69,24 +69,39 @@ VERSION = leer_version()
 TITLE = "Orvel's Gravane Remake " + VERSION if VERSION else None
 WIDTH, HEIGHT = 680, 480
 
+def leer_colores():
+    """The game's colours by name, (red, green, blue), read from their one
+    table in the game's source, so that a colour changed there is the one the
+    tests look for."""
+    ruta = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src",
+                        "presentation", "recursos.h")
+    with open(ruta) as f:
+        colores = {m.group(1): tuple(int(m.group(k)) for k in (2, 3, 4)) for m in re.finditer(
+            r"constexpr colorRGB RGB_(\w+)\{(\d+), (\d+), (\d+)\};", f.read())}
+    if len(colores) != 14:
+        raise RuntimeError("%s: %d colours read, 14 expected" % (ruta, len(colores)))
+    return colores
+
+
 # Colours of the game, (red, green, blue).
-FONDO = (200, 150, 80)
-SCORE = (100, 70, 70)
-TECLAS = (80, 90, 0)
-FONDO_FIN = (70, 95, 60)
-NEGRO = (0, 0, 0)
-TEXTO_FIN = (155, 150, 175)
-VACIA = (140, 70, 70)
+COLORES = leer_colores()
+FONDO = COLORES["FONDO"]
+SCORE = COLORES["SCORE"]
+TECLAS = COLORES["TECLAS"]
+FONDO_FIN = COLORES["FONDO_FIN_PARTIDO"]
+NEGRO = COLORES["RECUADRO"]
+TEXTO_FIN = COLORES["TEXTO_FIN_PARTIDO"]
+VACIA = COLORES["VACIA"]
 
 # Base colour of each catalogue entry's tile, which fills the centre of a block.
 PIECE_COLOURS = {
-    (220, 125, 30): "bar",
-    (195, 195, 60): "square",
-    (180, 40, 180): "T",
-    (40, 160, 40): "L",
-    (100, 20, 175): "J",
-    (190, 40, 40): "Z",
-    (60, 60, 190): "S",
+    COLORES["NARANJA"]: "bar",
+    COLORES["AMARILLA"]: "square",
+    COLORES["ROSADA"]: "T",
+    COLORES["VERDE"]: "L",
+    COLORES["VIOLETA"]: "J",
+    COLORES["ROJA"]: "Z",
+    COLORES["AZUL"]: "S",
 }
 
 # What a board cell or the next-piece panel may show at a block's centre.
@@ -98,6 +113,10 @@ BOARD_X, BOARD_Y, CELL = 240, 40, 20
 COLUMNS, FIRST_ROW, LAST_ROW = 10, 2, 21
 NEXT_X, NEXT_Y = 510, 140
 SCORE_DIGITS = (40, 120, 220, 139)  # the rectangle the score's ten digits are drawn in
+
+# A fixed draw for the game (GRAVANE_SEMILLA) that brings the seven kinds
+# first, each once, with glibc's generator and with Windows' (Wine's C runtime).
+SEMILLA_SIETE = "70669"
 
 # Generous: a wait ends as soon as its condition holds, and a loaded two-core
 # machine running Wine can take tens of seconds to show a first window.

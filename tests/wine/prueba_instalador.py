@@ -3,7 +3,9 @@ Program Files, the Start-menu shortcut, the game started through it, the entry
 in Add/Remove Programs, and a silent uninstall that leaves nothing behind: no
 file, folder, registry key or value that was not there before the install;
 the installer's version information; its pages clicked through as a player
-does, the game started from the finish page and the desktop shortcut it offers.
+does, the game started from the finish page and the desktop shortcut it offers;
+a custom folder remembered by the next run, and a run into another folder
+leaving one copy; a running game stopping a silent install and uninstall.
 
     prueba_instalador.py BUILD_WINDOWS [unittest options]
 
@@ -210,6 +212,9 @@ class Instalador(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.display = v.Display()
+        # Wine reads a folder's name in the arguments, and writes what reg
+        # prints, in the locale's character set.
+        cls.display.env["LC_ALL"] = "C.UTF-8"
         try:
             cls.prefix = wine.Prefix(cls.display)
         except BaseException:
@@ -223,11 +228,10 @@ class Instalador(unittest.TestCase):
 
     def clave(self):
         """{value name: data} of the Add/Remove Programs entry, or None."""
-        r = self.prefix.wine(["reg", "query", CLAVE], check=False)
+        r = self.prefix.wine([self.sonda(), "registro", CLAVE.split("\\", 1)[1]], check=False)
         if r.returncode != 0:
             return None
-        return {m.group(1): m.group(2).strip() for m in
-                re.finditer(r"^\s+(\w+)\s+REG_\w+\s+(.*)$", r.stdout, re.M)}
+        return dict(l.rstrip("\r").split(" ", 1) for l in r.stdout.splitlines() if " " in l)
 
     def test_install_play_uninstall(self):
         # Before and after are both taken after a restart of Wine's Windows.
@@ -253,6 +257,7 @@ class Instalador(unittest.TestCase):
         self.assertEqual(clave["UninstallString"], '"%s\\uninstall.exe"' % CARPETA)
         self.assertEqual(clave["QuietUninstallString"], '"%s\\uninstall.exe" /S' % CARPETA)
         self.assertEqual(clave["Publisher"], autores())
+        self.assertEqual(clave["Readme"], CARPETA + "\\README.txt")
         # What the installed files take, the uninstaller included, in KB.
         tamano = sum(os.path.getsize(os.path.join(instalada, n)) for n in os.listdir(instalada))
         self.assertEqual(int(clave["EstimatedSize"], 0), tamano // 1024)
@@ -286,10 +291,10 @@ class Instalador(unittest.TestCase):
     def sonda(self):
         return "Z:" + os.path.join(self.build, "pruebas", "sonda.exe").replace("/", "\\")
 
-    def desinstalar(self):
+    def desinstalar(self, carpeta=CARPETA):
         """A silent uninstall, waited for to its end; returns the prefix's
         picture after the restart that ends it."""
-        self.prefix.wine([CARPETA + "\\uninstall.exe", "/S"])
+        self.prefix.wine([carpeta + "\\uninstall.exe", "/S"])
         # The uninstaller goes on from a copy of itself in the temporary folder,
         # which it leaves to be deleted at the next start of Windows: wait for
         # every process to end, then restart Wine's Windows.
@@ -305,6 +310,92 @@ class Instalador(unittest.TestCase):
             if not re.fullmatch(r"users/[^/]+/(AppData/Local/)?Temp/~nsu\w*\.tmp", n)}
         self.assertEqual({k: c for k, c in cambios.items() if c}, {})
 
+    def instalar_en(self, carpeta):
+        """A silent install into carpeta. NSIS reads /D= to the line's end,
+        spaces and all but no quotes, which Wine puts around an argument with
+        spaces: cmd passes the line on as it is."""
+        self.prefix.wine(["cmd", "/c", "%s /S /D=%s" % (self.setup(), carpeta)])
+
+    def por_cmd(self, linea):
+        """Runs a command line as it is written, through a batch file."""
+        bat = os.path.join(tempfile.mkdtemp(dir=self.prefix.temp), "orden.bat")
+        with open(bat, "w", newline="\r\n") as f:
+            f.write("@%s\nexit /b %%errorlevel%%\n" % linea)
+        return self.prefix.wine(["cmd", "/c", "Z:" + bat.replace("/", "\\")], check=False)
+
+    def copias(self):
+        """The folders of drive_c holding a gravane.exe or an uninstall.exe."""
+        return sorted({os.path.dirname(n) for n in arbol(self.prefix.drive_c)
+                       if os.path.basename(n) in ("gravane.exe", "uninstall.exe")})
+
+    def test_second_run_keeps_the_custom_folder_and_one_copy(self):
+        propia = "C:\\Juegos de Jürgen\\" + NOMBRE
+        self.instalar_en(propia)
+        self.addCleanup(lambda: self.clave() and self.desinstalar(self.clave()["InstallLocation"]))
+        self.assertEqual(self.clave()["InstallLocation"], propia)
+        self.assertEqual(self.copias(), ["Juegos de Jürgen/" + NOMBRE])
+        # Run again without a folder: the one used before, not Program Files.
+        self.prefix.wine([self.setup(), "/S"])
+        self.assertEqual(self.clave()["InstallLocation"], propia)
+        self.assertEqual(self.copias(), ["Juegos de Jürgen/" + NOMBRE])
+        self.assertFalse(os.path.exists(self.prefix.unix_path(CARPETA)))
+        # Into another folder: the copy before is uninstalled first.
+        otra = "C:\\Games\\" + NOMBRE
+        self.instalar_en(otra)
+        self.assertEqual(self.clave()["InstallLocation"], otra)
+        self.assertEqual(self.clave()["UninstallString"], '"%s\\uninstall.exe"' % otra)
+        self.assertEqual(self.copias(), ["Games/" + NOMBRE])
+        self.assertFalse(os.path.exists(self.prefix.unix_path(propia)))
+        destino, trabajo = leer_atajo(self.prefix.unix_path(ATAJO))
+        self.assertEqual((destino, trabajo), (otra + "\\gravane.exe", otra))
+
+    def test_running_game_stops_silent_install_and_uninstall(self):
+        self.prefix.wine([self.setup(), "/S"])
+        self.addCleanup(self.desinstalar)
+        instalada = self.prefix.unix_path(CARPETA)
+
+        def estado():
+            todo = {}
+            for n in sorted(os.listdir(instalada)):
+                with open(os.path.join(instalada, n), "rb") as f:
+                    todo[n] = (os.stat(os.path.join(instalada, n)).st_mtime_ns, f.read())
+            return todo
+        antes = estado()
+        self.prefix.run(["wine", "start", ATAJO], cwd=tempfile.mkdtemp(dir=self.prefix.temp))
+        juego = Suelta(self.display)
+        self.addCleanup(juego.cerrar_si_sigue)
+        juego.wait_window()
+        # The uninstaller run in place (_?=), as the installer runs the one
+        # before: run plainly, it hands over to a copy of itself and ends at once.
+        for nombre, linea in (("install", self.setup() + " /S"),
+                              ("uninstall", '"%s\\uninstall.exe" /S _?=%s' % (CARPETA, CARPETA))):
+            with self.subTest(nombre):
+                r = self.por_cmd(linea)
+                self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                self.assertEqual(estado(), antes)
+                self.assertIsNotNone(self.clave())
+        # By hand: the pages, then a box asking to close the game; Cancel
+        # ends the installer as the silent run ends.
+        instalador = subprocess.Popen(["wine", self.setup()], env=self.prefix.env,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: instalador.poll() is None and instalador.kill())
+        for texto, boton in (("Welcome to " + NOMBRE, "Next >"), ("License Agreement", "I Agree"),
+                             ("Choose Install Location", "Install")):
+            caja = self.esperar_pagina(texto, boton, None, None)
+            wine.clic(self.display, *caja["botones"][boton])
+
+        def aviso():
+            return next((c for c in wine.cajas(self.prefix, self.sonda())
+                         if any("is running" in t for t in c["textos"])), None)
+        caja = v.wait_for(aviso, 90, interval=0.3, what="the box asking to close the game")
+        self.assertEqual(sorted(caja["botones"]), ["Cancel", "Retry"])
+        wine.clic(self.display, *caja["botones"]["Cancel"])
+        self.assertEqual(instalador.wait(timeout=120), 2)
+        self.assertEqual(estado(), antes)
+        wine.dar_teclado(juego)
+        juego.esc_until_gone()
+
     def test_installer_names_its_publisher_and_version(self):
         # The status says whether the exe has the game's icon group, which the
         # installer has not; its version strings are what this reads.
@@ -312,6 +403,10 @@ class Instalador(unittest.TestCase):
         version = dict(l.rstrip("\r").split(" ", 2)[1:] for l in r.stdout.splitlines()
                        if l.startswith("version ") and l.count(" ") >= 2)
         self.assertEqual(version.get("CompanyName"), autores(), r.stdout)
+        # A proper noun, as the licence names them.
+        self.assertRegex(autores(), r"^[A-Z]")
+        # What Task Manager shows for the running installer: short.
+        self.assertEqual(version.get("FileDescription"), NOMBRE + " Setup")
         self.assertEqual(version.get("ProductName"), NOMBRE)
         self.assertEqual(version.get("ProductVersion"), v.VERSION)
         self.assertEqual(version.get("FileVersion"), v.VERSION)
@@ -324,9 +419,13 @@ class Instalador(unittest.TestCase):
             datos = f.read()
         self.assertNotIn(b"\n", datos.replace(b"\r\n", b""), "a line ends in LF alone")
         self.assertNotIn(b"\r", datos.replace(b"\r\n", b""), "a line ends in CR alone")
-        with open(os.path.join(RAIZ, "LICENSE"), "rb") as a, \
+        with open(os.path.join(self.build, "textos", "LICENSE.txt"), "rb") as a, \
                 open(os.path.join(RAIZ, "assets", "LICENCIA-FUENTES.txt"), "rb") as b:
-            self.assertEqual(datos.replace(b"\r\n", b"\n"), a.read() + b"\n\n" + b.read())
+            self.assertEqual(datos, a.read() + b"\r\n\r\n" + b.read().replace(b"\n", b"\r\n"))
+        # The files it names are those the player gets.
+        nombrados = set(re.findall(r"[\w-]+\.(?:txt|exe|pcx)\b", datos.decode()))
+        self.assertLessEqual(nombrados, {"LICENSE.txt", "FONTS-LICENSE.txt", "README.txt",
+                                         "gravane.exe", "fuente.pcx", "fuente2.pcx"})
 
     def test_silent_install_puts_no_shortcut_on_the_desktop(self):
         self.prefix.wine([self.setup(), "/S"])

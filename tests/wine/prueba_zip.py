@@ -162,8 +162,17 @@ class Zip(unittest.TestCase):
         for palabra in ("Orvel's Gravane Remake", "gravane.exe", "Esc", "Space", "Enter",
                         "LICENSE.txt", "FONTS-LICENSE.txt"):
             self.assertIn(palabra, texto)
-        # Every file the README names is one the player has beside it.
-        self.assertEqual(nombrados(texto) - esperados, set())
+        # What this build does: the close button waits for the pause and the
+        # game-over box to end, the installer's shortcut box starts ticked,
+        # and the exe has no --help or --version.
+        plano = " ".join(texto.split())
+        for frase in ("during the pause or the game-over box it takes effect once that wait has ended",
+                      "starts ticked", "gravane.exe takes no options"):
+            self.assertIn(frase, plano)
+        # Every file a text names is one the player has beside it.
+        for nombre in ("README.txt", "LICENSE.txt"):
+            with self.subTest(nombre=nombre), open(os.path.join(self.juego, nombre)) as f:
+                self.assertEqual(nombrados(f.read()) - esperados, set())
 
     def test_texts_have_windows_line_ends_and_entries_the_commit_s_time(self):
         # (entry, the text it is made from)
@@ -174,10 +183,16 @@ class Zip(unittest.TestCase):
             for nombre, origen in casos:
                 with self.subTest(nombre=nombre), open(origen, "rb") as f:
                     datos = z.read(CARPETA + "/" + nombre)
+                    esperado = f.read()
+                    if nombre == "LICENSE.txt":
+                        # The fonts' licence by the name it has beside the exe.
+                        esperado = esperado.replace(b"font images in assets/ (", b"font images (")
+                        esperado = esperado.replace(b"assets/LICENCIA-FUENTES.txt",
+                                                    b"FONTS-LICENSE.txt")
                     self.assertIn(b"\r\n", datos)
                     self.assertNotIn(b"\n", datos.replace(b"\r\n", b""), "a line ends in LF alone")
                     self.assertNotIn(b"\r", datos.replace(b"\r\n", b""), "a line ends in CR alone")
-                    self.assertEqual(datos.replace(b"\r\n", b"\n"), f.read())
+                    self.assertEqual(datos.replace(b"\r\n", b"\n"), esperado)
             # Zip times are in steps of two seconds.
             fecha = time.gmtime(fecha_del_commit())
             esperada = tuple(fecha[:5]) + (fecha.tm_sec - fecha.tm_sec % 2,)
@@ -195,6 +210,9 @@ class Zip(unittest.TestCase):
         self.assertEqual(version["FileVersion"].strip(), v.VERSION)
         self.assertEqual(version["ProductName"].strip(), "Orvel's Gravane Remake")
         self.assertEqual(version["CompanyName"].strip(), autores())
+        self.assertRegex(autores(), r"^[A-Z]")
+        # Task Manager's name for the running game: the game's name alone.
+        self.assertEqual(version["FileDescription"].strip(), "Orvel's Gravane Remake")
         self.assertIn("MIT", version["LegalCopyright"])
         # The licences it names are the files beside it.
         comentario = version["Comments"].strip()

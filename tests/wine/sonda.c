@@ -12,6 +12,9 @@
  *                          application manifest a line at a time
  *                          ("manifiesto <line>"); status 1 if the version or
  *                          the icon group is missing
+ *   sonda.exe registro KEY the values of HKLM\KEY in the 64-bit view, a line
+ *                          "<name> <data>" each, in UTF-8 (text, or a number
+ *                          in decimal); status 1 when the key is missing
  */
 #include <stdio.h>
 #include <string.h>
@@ -120,6 +123,42 @@ static int recursos(const char *exe) {
     return bien ? 0 : 1;
 }
 
+/* Prints a wide string in UTF-8, which reg.exe's output is not. */
+static void utf8(const wchar_t *texto) {
+    static char bytes[4096];
+    int n = WideCharToMultiByte(CP_UTF8, 0, texto, -1, bytes, sizeof bytes, NULL, NULL);
+    fwrite(bytes, 1, n > 0 ? (size_t)n - 1 : 0, stdout);
+}
+
+static int registro(const char *clave) {
+    wchar_t ancha[512];
+    HKEY llave;
+    MultiByteToWideChar(CP_ACP, 0, clave, -1, ancha, 512);
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ancha, 0, KEY_READ | KEY_WOW64_64KEY, &llave) != 0) {
+        return 1;
+    }
+    for (DWORD i = 0;; i++) {
+        wchar_t nombre[256];
+        static BYTE datos[8192];
+        DWORD largo_nombre = 256, largo = sizeof datos - 2, tipo;
+        if (RegEnumValueW(llave, i, nombre, &largo_nombre, NULL, &tipo, datos, &largo) != 0) {
+            break;
+        }
+        utf8(nombre);
+        if (tipo == REG_DWORD) {
+            printf(" %lu\n", (unsigned long)*(DWORD *)datos);
+        } else {
+            datos[largo] = datos[largo + 1] = 0;
+            printf(" ");
+            utf8((const wchar_t *)datos);
+            printf("\n");
+        }
+    }
+    RegCloseKey(llave);
+    fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char **argv) {
     if (argc == 2 && strcmp(argv[1], "cajas") == 0) {
         EnumWindows(superior, 0);
@@ -129,6 +168,9 @@ int main(int argc, char **argv) {
     if (argc == 3 && strcmp(argv[1], "recursos") == 0) {
         return recursos(argv[2]);
     }
-    fprintf(stderr, "usage: sonda.exe cajas | recursos EXE\n");
+    if (argc == 3 && strcmp(argv[1], "registro") == 0) {
+        return registro(argv[2]);
+    }
+    fprintf(stderr, "usage: sonda.exe cajas | recursos EXE | registro KEY\n");
     return 2;
 }

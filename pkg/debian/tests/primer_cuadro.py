@@ -1,10 +1,14 @@
 """The installed game, started by its command from any folder, opens its
 window on the X server that xvfb-run gives it and draws its first frame: the
 background, the playfield's black frame and the empty rows at the bottom.
-It is read back with xwd; the test waits for each step, with a generous limit."""
+It is read back with xwd; the test waits for each step, with a generous limit.
+A game that cannot start (its message box, from xmessage, shows instead of
+the window; or it ends) fails the test at once, with the game's standard
+error."""
 
 import os
 import re
+import signal
 import struct
 import subprocess
 import sys
@@ -24,13 +28,23 @@ PUNTOS = [((2, 2), FONDO, "the background"),
           ((430, 430), VACIA, "the bottom row's last cell, empty")]
 
 
+def errores(juego):
+    """What the game has written on its standard error so far."""
+    juego.errores.seek(0)
+    return juego.errores.read().decode(errors="replace")
+
+
 def esperar(condicion, que, juego):
     """Calls condicion() until it gives something true, which it returns."""
     final = time.monotonic() + LIMITE
     while True:
         if juego.poll() is not None:
             sys.exit("the game ended (status %d) while waiting for %s:\n%s"
-                     % (juego.returncode, que, juego.stderr.read()))
+                     % (juego.returncode, que, errores(juego)))
+        # The library's message box, which waits for a click that never comes.
+        if ventana("xmessage"):
+            sys.exit("the game showed its message box while waiting for %s:\n%s"
+                     % (que, errores(juego)))
         valor = condicion()
         if valor:
             return valor
@@ -76,9 +90,12 @@ def main():
                              capture_output=True, text=True, check=True).stdout
     version = version.rsplit("-", 1)[0].split(":")[-1]
     titulo = "Orvel's Gravane Remake " + version
-    with tempfile.TemporaryDirectory() as otra:
+    with tempfile.TemporaryDirectory() as otra, tempfile.TemporaryFile() as salida_errores:
+        # Standard error to a file, readable at any moment: the message box's
+        # xmessage would hold a pipe open after the game.
         juego = subprocess.Popen(["/usr/games/gravane"], cwd=otra, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.PIPE, text=True)
+                                 stderr=salida_errores, start_new_session=True)
+        juego.errores = salida_errores
         try:
             id_ventana, ancho, alto = esperar(lambda: ventana(titulo),
                                               'window titled "%s"' % titulo, juego)
@@ -101,8 +118,11 @@ def main():
                 raise
             print("ok: the first frame: " + "; ".join(sorted({q for _, _, q in PUNTOS})))
         finally:
-            if juego.poll() is None:
-                juego.terminate()
+            # The game and its message box, if any.
+            try:
+                os.killpg(juego.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
             juego.wait(timeout=30)
 
 

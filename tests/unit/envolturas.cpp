@@ -1,0 +1,132 @@
+// The link-time wrappers of the unit tests (-Wl,--wrap in CMakeLists.txt): the
+// game's calls to the library's timers and to rest(), and main()'s calls to
+// the shell, are recorded here and then made as usual, so that a test sees
+// which timers the code under test installs, with which periods, and when.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "entorno.h"
+#include "shell/juego.h"
+
+namespace {
+
+std::mutex cerrojo;
+std::vector<std::string> registro;
+std::map<std::string, long> activos;
+std::function<void(const std::string&)> accionAlLlamar;
+
+// A wait that holds after its key came (a key it ignores), or a loop that no
+// longer waits, would otherwise run to ctest's limit; 30 s after a test began,
+// a game still calling the library's timers is stuck.
+const auto LIMITE_DE_UNA_PRUEBA = std::chrono::seconds(30);
+std::chrono::steady_clock::time_point finDeLaPrueba =
+    std::chrono::steady_clock::now() + LIMITE_DE_UNA_PRUEBA;
+
+std::string nombreDe(void (*rutina)()) {
+    if (rutina == pasoUnPeriodo) {
+        return "pasoUnPeriodo";
+    }
+    if (rutina == aumentarVelocidad) {
+        return "aumentarVelocidad";
+    }
+    return "another callback";
+}
+
+void vigilar() {
+    if (std::chrono::steady_clock::now() > finDeLaPrueba) {
+        std::fprintf(stderr, "the game still runs 30 s after the test began: a wait or a loop "
+                             "that should have ended holds (a key it ignores?)\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+}
+
+// Every wrapped call but rest() is recorded; the test's action sees them all.
+void llamar(const std::string& llamada, bool registrar = true) {
+    vigilar();
+    if (registrar) {
+        std::lock_guard<std::mutex> l(cerrojo);
+        registro.push_back(llamada);
+    }
+    if (accionAlLlamar) {
+        accionAlLlamar(llamada);
+    }
+}
+
+class Vigilancia : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        finDeLaPrueba = std::chrono::steady_clock::now() + LIMITE_DE_UNA_PRUEBA;
+        accionAlLlamar = nullptr;
+        borrarLlamadas();
+    }
+};
+
+} // namespace
+
+extern "C" {
+
+int __real_install_int(void (*rutina)(), long ms);
+void __real_remove_int(void (*rutina)());
+void __real_rest(unsigned ms);
+void __real__Z13jugarPartidasv();
+
+int __wrap_install_int(void (*rutina)(), long ms) {
+    {
+        std::lock_guard<std::mutex> l(cerrojo);
+        activos[nombreDe(rutina)] = ms;
+    }
+    llamar("install_int(" + nombreDe(rutina) + ", " + std::to_string(ms) + ")");
+    return __real_install_int(rutina, ms);
+}
+
+void __wrap_remove_int(void (*rutina)()) {
+    {
+        std::lock_guard<std::mutex> l(cerrojo);
+        activos.erase(nombreDe(rutina));
+    }
+    llamar("remove_int(" + nombreDe(rutina) + ")");
+    __real_remove_int(rutina);
+}
+
+void __wrap_rest(unsigned ms) {
+    llamar("rest(" + std::to_string(ms) + ")", false);
+    __real_rest(ms);
+}
+
+// main()'s start-up: the test environment has already started the library
+// headless, and init() would open a window.
+void __wrap__Z4initv() {
+    llamar("init()");
+}
+
+void __wrap__Z13jugarPartidasv() {
+    llamar("jugarPartidas()");
+    __real__Z13jugarPartidasv();
+}
+
+} // extern "C"
+
+std::vector<std::string> llamadasRegistradas() {
+    std::lock_guard<std::mutex> l(cerrojo);
+    return registro;
+}
+
+void borrarLlamadas() {
+    std::lock_guard<std::mutex> l(cerrojo);
+    registro.clear();
+}
+
+std::map<std::string, long> temporizadoresActivos() {
+    std::lock_guard<std::mutex> l(cerrojo);
+    return activos;
+}
+
+void alLlamar(std::function<void(const std::string&)> accion) {
+    accionAlLlamar = std::move(accion);
+}
+
+void vigilarCadaPrueba() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new Vigilancia);
+}
