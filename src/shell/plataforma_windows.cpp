@@ -8,6 +8,7 @@
 #include <winalleg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 
 namespace {
@@ -118,31 +119,69 @@ bool cabe(HWND ventana, int ancho, int alto) {
            marco.bottom - marco.top <= monitor.rcWork.bottom - monitor.rcWork.top;
 }
 
-// GRAVANE_ESCALA as the player fixed it; otherwise the window's DPI, 96 per
-// 100 %, rounded to the nearest whole scale (150 % up) and lowered until the
-// window fits.
-int escalaDeLaVentana(int ancho, int alto) {
-    const int fijada = escalaFijada();
-    if (fijada != 0) {
-        return fijada;
-    }
-    const HWND ventana = win_get_window();
-    int n = std::min(static_cast<int>((dpiDeLaVentana(ventana) + 48) / 96), escalaMaxima);
+// The window's DPI, 96 per 100 %, rounded to the nearest whole scale (150 %
+// up) and lowered until the window fits.
+int escalaParaDpi(HWND ventana, UINT dpi, int ancho, int alto) {
+    int n = std::min(static_cast<int>((dpi + 48) / 96), escalaMaxima);
     while (n > 1 && !cabe(ventana, ancho * n, alto * n)) {
         --n;
     }
     return std::max(n, 1);
 }
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+// The DPI Windows gave the window when it moved to a monitor of another one,
+// 0 when none is pending; raised on the library's window thread, read on the
+// main thread, which alone draws.
+std::atomic<unsigned> dpiNuevo{0};
+int anchoVentana = 0, altoVentana = 0;
+
+// The library's window procedure calls this first; 0 would answer the
+// message here, anything else lets the library go on as ever.
+int mensajeDeLaVentana(HWND, UINT mensaje, WPARAM w, LPARAM, int*) {
+    if (mensaje == WM_DPICHANGED) {
+        dpiNuevo = LOWORD(w);
+    }
+    return 1;
+}
+
 } // namespace
 
+// GRAVANE_ESCALA as the player fixed it; otherwise the window's DPI.
 int abrirVentana(int ancho, int alto) {
-    return abrirVentanaAmpliada(ancho, alto, escalaDeLaVentana(ancho, alto));
+    anchoVentana = ancho;
+    altoVentana = alto;
+    win_set_msg_pre_proc(mensajeDeLaVentana);
+    const int fijada = escalaFijada();
+    const HWND ventana = win_get_window();
+    const int n =
+        fijada != 0 ? fijada : escalaParaDpi(ventana, dpiDeLaVentana(ventana), ancho, alto);
+    return abrirVentanaAmpliada(ancho, alto, n);
 }
+
+namespace {
+
+// Called before each frame is drawn: a pending change of DPI (the window
+// moved to another monitor) reopens the window at that DPI's scale first,
+// unless the player fixed the scale.
+void seguirElDpi() {
+    const unsigned dpi = dpiNuevo.exchange(0);
+    if (dpi != 0 && escalaFijada() == 0) {
+        const HWND ventana = win_get_window();
+        cambiarEscala(escalaParaDpi(ventana, dpi, anchoVentana, altoVentana));
+    }
+}
+
+} // namespace
 
 // Under Wine every frame goes through its Direct3D layer, whose worker thread
 // spins while frames keep coming and nothing is shown: a minimised game drew
-// for nobody at a whole core's cost.
+// for nobody at a whole core's cost. Asked before each frame, it is also where
+// a change of DPI is followed, on the thread that draws.
 bool ventanaMinimizada() {
+    seguirElDpi();
     return IsIconic(win_get_window()) != 0;
 }

@@ -1,5 +1,7 @@
 #include "shell/ventana_ampliada.h"
 
+#include "shell/juego.h"
+
 #include <algorithm>
 #include <allegro.h>
 #include <cstdint>
@@ -244,7 +246,25 @@ int escalaFijada() {
 
 // The two bitmaps are made before the window; if either cannot be, or the
 // enlarged mode is refused, the window is opened at the game's own size.
+namespace {
+
+int anchoJuego = 0, altoJuego = 0; // the game's picture, as abrirVentanaAmpliada had it
+
+// `juego` made the game's `screen`, drawn on it shown on the window.
+void ponerPantallaDelJuego(BITMAP* juego) {
+    if (juego->vtable != &vtablaAmpliada) {
+        vtablaMemoria = *juego->vtable;
+        envolverDibujo();
+        juego->vtable = &vtablaAmpliada;
+    }
+    screen = juego;
+}
+
+} // namespace
+
 int abrirVentanaAmpliada(int ancho, int alto, int n) {
+    anchoJuego = ancho;
+    altoJuego = alto;
     const int profundidad = get_color_depth();
     BITMAP* juego = n > 1 ? create_bitmap_ex(profundidad, ancho, alto) : nullptr;
     ampliada = juego != nullptr ? create_bitmap_ex(profundidad, ancho * n, alto * n) : nullptr;
@@ -254,10 +274,7 @@ int abrirVentanaAmpliada(int ancho, int alto, int n) {
         pantallaVentana = screen;
         clear_bitmap(juego);
         clear_bitmap(ampliada);
-        vtablaMemoria = *juego->vtable;
-        envolverDibujo();
-        juego->vtable = &vtablaAmpliada;
-        screen = juego;
+        ponerPantallaDelJuego(juego);
         std::atexit(devolverPantalla);
         return 0;
     }
@@ -269,4 +286,50 @@ int abrirVentanaAmpliada(int ancho, int alto, int n) {
         destroy_bitmap(juego);
     }
     return set_gfx_mode(GFX_AUTODETECT_WINDOWED, ancho, alto, 0, 0);
+}
+
+// The game's picture, kept in its bitmap (made now from the window's own
+// screen if it was at 1 x), shown again whole at the new size; the library
+// hides the mouse pointer as it changes the mode, and it is shown again.
+bool cambiarEscala(int n) {
+    if (n == escala || anchoJuego == 0) {
+        return true;
+    }
+    const int profundidad = get_color_depth();
+    const bool ampliadaYa = pantallaVentana != nullptr;
+    BITMAP* juego = ampliadaYa ? screen : create_bitmap_ex(profundidad, anchoJuego, altoJuego);
+    BITMAP* nueva =
+        juego != nullptr ? create_bitmap_ex(profundidad, anchoJuego * n, altoJuego * n) : nullptr;
+    if (nueva == nullptr) {
+        if (!ampliadaYa && juego != nullptr) {
+            destroy_bitmap(juego);
+        }
+        return false;
+    }
+    if (ampliadaYa) {
+        screen = pantallaVentana;
+    } else {
+        blit(screen, juego, 0, 0, 0, 0, anchoJuego, altoJuego);
+    }
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, anchoJuego * n, altoJuego * n, 0, 0) != 0 &&
+        set_gfx_mode(GFX_AUTODETECT_WINDOWED, anchoJuego * escala, altoJuego * escala, 0, 0) != 0) {
+        error(allegro_error);
+    }
+    if (screen->w == anchoJuego * n) {
+        if (ampliada != nullptr) {
+            destroy_bitmap(ampliada);
+        }
+        ampliada = nueva;
+        escala = n;
+    } else {
+        destroy_bitmap(nueva);
+    }
+    if (!ampliadaYa) {
+        std::atexit(devolverPantalla);
+    }
+    pantallaVentana = screen;
+    ponerPantallaDelJuego(juego);
+    mostrarAmpliado(screen, 0, 0, anchoJuego - 1, altoJuego - 1);
+    show_mouse(screen);
+    return escala == n;
 }

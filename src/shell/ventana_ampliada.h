@@ -17,3 +17,8 @@ int escalaFijada();
 // reads as at its own size. At n = 1, or when the enlarged window cannot be
 // had, it is the plain window. The library's set_gfx_mode status.
 int abrirVentanaAmpliada(int ancho, int alto, int n);
+
+// During play, the window reopened at `n` times the game's size, the game's
+// picture on it as it was and `screen` the same bitmap; false when it cannot
+// be (the window then stays as it was).
+bool cambiarEscala(int n);

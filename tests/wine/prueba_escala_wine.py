@@ -72,12 +72,33 @@ class EscalaWine(v.GameTestCase):
                 self.assertEqual(game.esc_until_exit(), 0)
 
 
+    def test_a_monitor_of_another_dpi_rescales_the_window(self):
+        """WM_DPICHANGED, as Windows sends it when the window moves to a
+        monitor of another DPI: 1 x to 2 x and back, playing on."""
+        self.assertIsNotNone(wine.sonda, "no sonda.exe beside the exe (target sonda)")
+        game = self.ampliado(96, 1)
+        for dpi, n in ((192, 2), (96, 1)):
+            with self.subTest(dpi=dpi):
+                wine.prefijo.wine([wine.sonda, "dpi", str(dpi)])
+                v.wait_for(lambda: game.geometry() == (v.WIDTH * n, v.HEIGHT * n),
+                           what="the window at %d x" % n)
+                game.n = n
+                game.origin = game.display.origin_of(game.window)
+                shot = game.wait_screen(v.is_game_frame, what="the frame at %d x" % n)
+                columna = v.leftmost(shot.board())
+                game.focus()
+                game.press_until("Left", lambda s: v.leftmost(s.board()) == columna - 1,
+                                 what="the piece one column left")
+        self.assertEqual(game.esc_until_exit(), 0)
+
+
 class EscalaWineSinSitio(EscalaWine):
     """A screen of 1280 x 1024 has no room for 2 x."""
 
     ancho, alto = 1280, 1024
     test_192_dpi_enlarges_the_1x_picture_and_plays = None
     test_144_dpi_and_the_override = None
+    test_a_monitor_of_another_dpi_rescales_the_window = None
 
     def test_192_dpi_on_too_small_a_screen_gives_1x(self):
         self.assertEqual(self.ampliado(192, 1).esc_until_exit(), 0)

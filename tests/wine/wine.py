@@ -33,8 +33,10 @@ MENSAJE = "Unable to load the game's fonts"
 ENTORNO = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "winemenubuilder.exe=d;mscoree,mshtml="}
 
 
-# The prefix ventana_wine.py runs the window tests in.
+# The prefix ventana_wine.py runs the window tests in, and the probe
+# (sonda.exe, by a path Wine understands) when it was built.
 prefijo = None
+sonda = None
 
 
 class Prefix:
