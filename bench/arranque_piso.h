@@ -7,6 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The window's enlargement, GRAVANE_ESCALA as the game reads it (1 when unset):
+// an enlarged floor opens its window that many times the game's size.
+inline int escalaPiso() {
+    const char* texto = std::getenv("GRAVANE_ESCALA");
+    const int n = texto != nullptr ? std::atoi(texto) : 1;
+    return n >= 1 && n <= 8 ? n : 1;
+}
+
 inline void arrancarBibliotecaComoElJuego() {
     if (allegro_init() != 0) {
         std::fprintf(stderr, "floor: the library does not start (no display?)\n");
@@ -17,7 +25,7 @@ inline void arrancarBibliotecaComoElJuego() {
         profundidad = 32;
     }
     set_color_depth(profundidad);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 680, 480, 0, 0) != 0) {
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 680 * escalaPiso(), 480 * escalaPiso(), 0, 0) != 0) {
         std::fprintf(stderr, "floor: %s\n", allegro_error);
         std::exit(-1);
     }

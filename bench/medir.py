@@ -7,12 +7,18 @@ other, a few times each, and the medians are compared:
   waiting   the same while paused and on the game-over screen
   memory    peak resident memory (VmHWM)
   start-up  from exec to the first frame on screen
+  key       key to screen: from a Left or Right press to the window showing it
 plus the frame micro-benchmarks and the no-allocation check.
+
+With --escala N the game and its floors run in a window enlarged N times
+(GRAVANE_ESCALA) on a screen of 1920 x 1200, and the key is also timed at
+1 x, against which the enlarged one is read.
 
 With --humo it only checks that both floors start and end by themselves.
 """
 
 import argparse
+import ctypes
 import datetime
 import json
 import os
@@ -26,6 +32,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "window"))
 import ventana as arnes  # noqa: E402  the tests' X server and keys
+from prueba_escala import reducir  # noqa: E402  an enlarged shot at the game's size
 
 FONDO = arnes.FONDO             # the game's background colour
 PIXEL_FONDO = (10, 10)          # outside every panel of the game
@@ -39,8 +46,9 @@ class Entorno:
     """The tests' private X server (tests/window/ventana.py), a stand-in
     xmessage and a folder with the fonts."""
 
-    def __init__(self, binarios, assets):
+    def __init__(self, binarios, assets, escala=1):
         self.binarios = binarios
+        self.escala = escala
         self.carpeta = tempfile.mkdtemp(prefix="gravane-bench-")
         if assets:
             for nombre in os.listdir(assets):
@@ -52,8 +60,8 @@ class Entorno:
         with open(xmessage, "w") as f:
             f.write('#!/bin/sh\necho "$@" >> "%s/mensajes.txt"\n' % self.carpeta)
         os.chmod(xmessage, 0o755)
-        self.pantalla = arnes.Display()
-        self.env = dict(self.pantalla.env,
+        self.pantalla = arnes.Display(**({"width": 1920, "height": 1200} if escala > 1 else {}))
+        self.env = dict(self.pantalla.env, GRAVANE_ESCALA=str(escala),
                         PATH=bin_falso + os.pathsep + os.environ.get("PATH", ""))
         # Keys go to the window under the pointer when there is no window manager.
         self.ejecutar("xdotool", "mousemove", "340", "240")
@@ -68,9 +76,10 @@ class Entorno:
         self.pantalla.close()
         shutil.rmtree(self.carpeta, ignore_errors=True)
 
-    def lanzar(self, programa, *args):
+    def lanzar(self, programa, *args, escala=None):
         salida = open(os.path.join(self.carpeta, "salida.txt"), "ab")
-        return subprocess.Popen([programa, *args], cwd=self.carpeta, env=self.env,
+        env = self.env if escala is None else dict(self.env, GRAVANE_ESCALA=str(escala))
+        return subprocess.Popen([programa, *args], cwd=self.carpeta, env=env,
                                 stdout=salida, stderr=salida)
 
     def sondeo(self, *args, limite=None):
@@ -79,11 +88,37 @@ class Entorno:
                               timeout=limite)
 
     def esperar_pixel(self, punto, color, segundos):
+        punto = [c * self.escala for c in punto]
         r = self.sondeo("esperar", *punto, *color, segundos, limite=segundos + 10)
         return r.returncode == 0
 
+    def esperar_ausencia(self, punto, color, segundos):
+        """Waits until pixel `punto` of the screen no longer shows `color`."""
+        fin = time.monotonic() + segundos
+        while time.monotonic() < fin:
+            if self.sondeo("esperar", *punto, *color, 0.01).returncode != 0:
+                return True
+            time.sleep(0.05)
+        return False
+
     def suma(self, rect):
-        return self.sondeo("suma", *rect).stdout.strip()
+        return self.sondeo("suma", *[c * self.escala for c in rect]).stdout.strip()
+
+    def fila(self, y, ancho):
+        """Row y of the screen, its raw pixels, from x 0 to ancho - 1."""
+        p = arnes._x11.XGetImage(self.pantalla._dpy, self.pantalla.root, 0, y, ancho, 1,
+                                 0xFFFFFFFF, arnes._ZPIXMAP)
+        imagen = arnes._XImage.from_address(p)
+        try:
+            return ctypes.string_at(imagen.data, imagen.bytes_per_line)
+        finally:
+            arnes._x11.XFree(imagen.data)
+            arnes._x11.XFree(p)
+
+    def foto(self, escala):
+        """The game's picture at its own size."""
+        shot = self.pantalla.screenshot()
+        return reducir(shot, escala) if escala > 1 else shot
 
     def tecla(self, nombre, segundos=0.05):
         self.pantalla.key(nombre, segundos * 1000)
@@ -192,6 +227,52 @@ def piso_esperando(ent, segundos):
         terminar(p)
 
 
+def tecla_a_pantalla(ent, juego, escala, veces):
+    """Milliseconds from a Left or Right press to the first change of the
+    falling piece's top row on the screen, for each press that moved the piece
+    sideways and nothing else (a gravity step meanwhile spoils one)."""
+    # The window of the program before is gone first, or its picture would be read.
+    if not ent.esperar_ausencia(PIXEL_FONDO, FONDO, 10):
+        raise RuntimeError("the window of the program before stays")
+    p = ent.lanzar(juego, escala=escala)
+    tiempos = []
+    try:
+        if not ent.esperar_pixel(PIXEL_FONDO, FONDO, 30):
+            raise RuntimeError("the game showed no frame")
+        # The keyboard to the game's window, which the one before may have kept.
+        ventanas = subprocess.run(["xdotool", "search", "--name", "Gravane Remake"], env=ent.env,
+                                  capture_output=True, text=True).stdout.split()
+        if ventanas:
+            ent.pantalla.focus(int(ventanas[-1]))
+        time.sleep(1)
+        for n in range(veces * 3):
+            if len(tiempos) == veces:
+                break
+            antes = ent.foto(escala).board()
+            if not antes:
+                continue
+            fila = min(y for _, y in antes)
+            y = (arnes.BOARD_Y + (fila - arnes.FIRST_ROW) * arnes.CELL + arnes.CELL // 2) * escala
+            linea = ent.fila(y, arnes.WIDTH * escala)
+            nombre = ("Left", "Right")[n % 2]
+            t0 = time.monotonic()
+            ent.mantener(nombre, True)
+            try:
+                while ent.fila(y, arnes.WIDTH * escala) == linea and time.monotonic() - t0 < 1:
+                    pass
+                t1 = time.monotonic()
+            finally:
+                ent.mantener(nombre, False)
+            time.sleep(0.1)
+            despues = ent.foto(escala).board()
+            paso = -1 if nombre == "Left" else 1
+            if t1 - t0 < 1 and sorted(despues) == sorted((x + paso, y) for x, y in antes):
+                tiempos.append(1000 * (t1 - t0))
+        return tiempos
+    finally:
+        terminar(p)
+
+
 def arranque(ent, *programa):
     r = ent.sondeo("arranque", *PIXEL_FONDO, *FONDO, 30, "--", *programa, limite=60)
     if r.returncode != 0:
@@ -255,6 +336,14 @@ def tabla(r, reps):
     aj, ap = mediana(r["arranque"]), mediana(r["piso_arranque"])
     filas.append(("Start-up: exec to first frame", "%.1f ms" % aj, "%.1f ms" % ap,
                   "%+.1f ms" % (aj - ap), "≤ +50 ms", cumple(aj - ap <= 50)))
+    if r.get("tecla"):
+        t = mediana(r["tecla"])
+        if r.get("tecla_1x"):
+            t1 = mediana(r["tecla_1x"])
+            filas.append(("Key to screen, median", "%.1f ms" % t, "%.1f ms at 1 ×" % t1,
+                          "%+.1f ms" % (t - t1), "≤ +2 ms", cumple(t - t1 <= 2)))
+        else:
+            filas.append(("Key to screen, median", "%.1f ms" % t, "", "", "", ""))
     lineas = ["| Figure | Game | Floor | Game vs floor | Goal | |",
               "|---|---|---|---|---|---|"]
     lineas += ["| " + " | ".join(f) + " |" for f in filas]
@@ -269,6 +358,11 @@ def tabla(r, reps):
         " (game/floor; paused/game-over/floor); start-up game %s ms, floor %s ms." % (
         ", ".join("%.0f" % v for v in r["arranque"]),
         ", ".join("%.0f" % v for v in r["piso_arranque"])))
+    if r.get("tecla"):
+        lineas.append("Key to screen, every press: %s ms%s." % (
+            ", ".join("%.1f" % v for v in r["tecla"]),
+            "; at 1 ×: %s ms" % ", ".join("%.1f" % v for v in r["tecla_1x"])
+            if r.get("tecla_1x") else ""))
     if r["micro"]:
         lineas += ["", "| Inside a frame (memory screen, median CPU time) | Time |",
                    "|---|---|"]
@@ -282,8 +376,13 @@ def tabla(r, reps):
     return "\n".join(lineas)
 
 
-def escribir_documento(ruta, texto):
-    inicio, fin = "<!-- latest table: written by bench/run.sh -->", "<!-- end of table -->"
+def escribir_documento(ruta, texto, escala=1):
+    if escala > 1:
+        inicio = "<!-- latest table at %d x: written by bench/run.sh --escala %d -->" % (escala,
+                                                                                     escala)
+        fin = "<!-- end of the table at %d x -->" % escala
+    else:
+        inicio, fin = "<!-- latest table: written by bench/run.sh -->", "<!-- end of table -->"
     bloque = "%s\n%s\n%s" % (inicio, texto, fin)
     if os.path.exists(ruta):
         with open(ruta) as f:
@@ -332,14 +431,16 @@ def main():
     ap.add_argument("--arranques", type=int, default=11, help="start-ups timed of each")
     ap.add_argument("--documento", help="markdown file that receives the table")
     ap.add_argument("--humo", action="store_true", help="only start and end the floors")
+    ap.add_argument("--escala", type=int, default=1, help="the window enlarged this many times")
+    ap.add_argument("--teclas", type=int, default=15, help="key presses timed")
     a = ap.parse_args()
     a.binarios = os.path.abspath(a.binarios)
     if a.humo:
         return humo(a.binarios)
     juego = os.path.abspath(a.juego)
-    ent = Entorno(a.binarios, a.assets)
+    ent = Entorno(a.binarios, a.assets, a.escala)
     r = {k: [] for k in ("jugar", "piso_jugar", "mem", "piso_mem", "pausa", "fin",
-                         "piso_espera", "arranque", "piso_arranque")}
+                         "piso_espera", "arranque", "piso_arranque", "tecla", "tecla_1x")}
     try:
         for n in range(a.repeticiones):
             print("run %d of %d: play" % (n + 1, a.repeticiones), flush=True)
@@ -358,6 +459,10 @@ def main():
         for n in range(a.arranques):
             r["piso_arranque"].append(arranque(ent, os.path.join(a.binarios, "piso_juego")))
             r["arranque"].append(arranque(ent, juego))
+        print("key to screen", flush=True)
+        if a.escala > 1:
+            r["tecla_1x"] = tecla_a_pantalla(ent, juego, 1, a.teclas)
+        r["tecla"] = tecla_a_pantalla(ent, juego, a.escala, a.teclas)
     finally:
         ent.cerrar()
     print("frame micro-benchmarks and the allocation check", flush=True)
@@ -365,12 +470,15 @@ def main():
     r["asignaciones"] = sin_asignaciones(
         os.path.abspath(a.asignaciones) if a.asignaciones
         else os.path.join(a.binarios, "sin_asignaciones"))
-    cabecera = "Measured %s on %s." % (datetime.date.today().isoformat(), maquina())
+    cabecera = "Measured %s on %s%s." % (
+        datetime.date.today().isoformat(), maquina(),
+        ", the window at %d × (GRAVANE_ESCALA=%d) on a screen of 1920 × 1200" % (
+            a.escala, a.escala) if a.escala > 1 else "")
     texto = cabecera + "\n\n" + tabla(r, a.repeticiones)
     print()
     print(texto)
     if a.documento:
-        escribir_documento(a.documento, texto)
+        escribir_documento(a.documento, texto, a.escala)
     return 0
 
 

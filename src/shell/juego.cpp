@@ -76,7 +76,7 @@ void iniciarModoGrafico() {
         profundidad = 32;
     }
     set_color_depth(profundidad);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, wPantalla, hPantalla, 0, 0) != 0) {
+    if (abrirVentana(wPantalla, hPantalla) != 0) {
         error(allegro_error);
     }
     if (profundidad == 8) {

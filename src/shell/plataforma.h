@@ -25,6 +25,13 @@ void fijarUmbralDeMapeo();
 // the graphics mode creates it.
 void prepararVentanaDelSistema();
 
+// Opens the game's window, its picture `ancho` x `alto` as the game draws it
+// on `screen`: on a desktop scaled above 100 % the window shows it enlarged a
+// whole number of times, each pixel a square block, and `screen` stays a
+// bitmap of `ancho` x `alto` (GRAVANE_ESCALA fixes the number). The library's
+// set_gfx_mode status: 0, or not 0 with allegro_error saying why.
+int abrirVentana(int ancho, int alto);
+
 // Whether the game's window is minimised, where a frame drawn would not be
 // seen (the game plays on behind it).
 bool ventanaMinimizada();

@@ -4,6 +4,7 @@
 #include "shell/plataforma.h"
 
 #include <emscripten.h>
+#include <allegro.h>
 
 // The page writes the fonts into the working folder, the file system's root.
 void irALaCarpetaDelPrograma() {}
@@ -13,6 +14,11 @@ void fijarUmbralDeMapeo() {}
 
 // The page is the window; its title is set by the library.
 void prepararVentanaDelSistema() {}
+
+// The page scales the canvas itself.
+int abrirVentana(int ancho, int alto) {
+    return set_gfx_mode(GFX_AUTODETECT_WINDOWED, ancho, alto, 0, 0);
+}
 
 // A hidden tab shows no frame, but the browser then wakes the game only once
 // a second, so a frame drawn there costs nothing worth saving.

@@ -2,10 +2,13 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include "shell/plataforma.h"
+#include "shell/ventana_ampliada.h"
 
 #include <allegro.h>
 #include <winalleg.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cwchar>
 
 namespace {
@@ -83,10 +86,103 @@ void fijarUmbralDeMapeo() {}
 // library picks up when it creates the window.
 void prepararVentanaDelSistema() {}
 
+namespace {
+
+// The DPI of the game's window: GetDpiForWindow where Windows has it (10
+// from 1607 on; looked up, so that the exe still starts on 7), otherwise the
+// system's.
+UINT dpiDeLaVentana(HWND ventana) {
+    using DpiDeVentana = UINT(WINAPI*)(HWND);
+    const auto obtener = reinterpret_cast<DpiDeVentana>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    UINT dpi = obtener != nullptr ? obtener(ventana) : 0;
+    if (dpi == 0) {
+        const HDC pantalla = GetDC(nullptr);
+        dpi = static_cast<UINT>(GetDeviceCaps(pantalla, LOGPIXELSX));
+        ReleaseDC(nullptr, pantalla);
+    }
+    return dpi;
+}
+
+// The window's frame, as the library's windowed mode makes it, around a
+// client area of ancho x alto, within the work area of its monitor (the
+// screen less the taskbar).
+bool cabe(HWND ventana, int ancho, int alto) {
+    RECT marco = {0, 0, ancho, alto};
+    AdjustWindowRectEx(&marco, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, FALSE, 0);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(ventana, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        return false;
+    }
+    return marco.right - marco.left <= monitor.rcWork.right - monitor.rcWork.left &&
+           marco.bottom - marco.top <= monitor.rcWork.bottom - monitor.rcWork.top;
+}
+
+// The window's DPI, 96 per 100 %, rounded to the nearest whole scale (150 %
+// up) and lowered until the window fits.
+int escalaParaDpi(HWND ventana, UINT dpi, int ancho, int alto) {
+    int n = std::min(static_cast<int>((dpi + 48) / 96), escalaMaxima);
+    while (n > 1 && !cabe(ventana, ancho * n, alto * n)) {
+        --n;
+    }
+    return std::max(n, 1);
+}
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+// The DPI Windows gave the window when it moved to a monitor of another one,
+// 0 when none is pending; raised on the library's window thread, read on the
+// main thread, which alone draws.
+std::atomic<unsigned> dpiNuevo{0};
+int anchoVentana = 0, altoVentana = 0;
+
+// The library's window procedure calls this first; 0 would answer the
+// message here, anything else lets the library go on as ever.
+int mensajeDeLaVentana(HWND, UINT mensaje, WPARAM w, LPARAM, int*) {
+    if (mensaje == WM_DPICHANGED) {
+        dpiNuevo = LOWORD(w);
+    }
+    return 1;
+}
+
+} // namespace
+
+// GRAVANE_ESCALA as the player fixed it; otherwise the window's DPI.
+int abrirVentana(int ancho, int alto) {
+    anchoVentana = ancho;
+    altoVentana = alto;
+    win_set_msg_pre_proc(mensajeDeLaVentana);
+    const int fijada = escalaFijada();
+    const HWND ventana = win_get_window();
+    const int n =
+        fijada != 0 ? fijada : escalaParaDpi(ventana, dpiDeLaVentana(ventana), ancho, alto);
+    return abrirVentanaAmpliada(ancho, alto, n);
+}
+
+namespace {
+
+// Called before each frame is drawn: a pending change of DPI (the window
+// moved to another monitor) reopens the window at that DPI's scale first,
+// unless the player fixed the scale.
+void seguirElDpi() {
+    const unsigned dpi = dpiNuevo.exchange(0);
+    if (dpi != 0 && escalaFijada() == 0) {
+        const HWND ventana = win_get_window();
+        cambiarEscala(escalaParaDpi(ventana, dpi, anchoVentana, altoVentana));
+    }
+}
+
+} // namespace
+
 // Under Wine every frame goes through its Direct3D layer, whose worker thread
 // spins while frames keep coming and nothing is shown: a minimised game drew
-// for nobody at a whole core's cost.
+// for nobody at a whole core's cost. Asked before each frame, it is also where
+// a change of DPI is followed, on the thread that draws.
 bool ventanaMinimizada() {
+    seguirElDpi();
     return IsIconic(win_get_window()) != 0;
 }
 

@@ -478,6 +478,10 @@ class Display:
                 numero += trozo
             self.name = ":" + numero.decode().strip()
             self.env = dict(os.environ, DISPLAY=self.name)
+            # The window's scale is the screen's own (its X resources), never
+            # the one of the desktop the tests were started from.
+            for nombre in ("GDK_SCALE", "GRAVANE_ESCALA"):
+                self.env.pop(nombre, None)
             subprocess.run(["xset", "r", "rate", "250", "30"], env=self.env, check=True,
                            timeout=start_timeout)
             self._dpy = _x11.XOpenDisplay(self.name.encode())

@@ -17,6 +17,7 @@
  *                          in decimal); status 1 when the key is missing
  */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
@@ -159,6 +160,33 @@ static int registro(const char *clave) {
     return 0;
 }
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+static HWND juego = NULL;
+
+static BOOL CALLBACK buscarJuego(HWND ventana, LPARAM nada) {
+    char titulo[512];
+    (void)nada;
+    GetWindowTextA(ventana, titulo, sizeof titulo);
+    if (strncmp(titulo, "Orvel's Gravane Remake", 22) == 0) {
+        juego = ventana;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+/* The suggested rectangle is left out: the game takes the DPI alone. */
+static int dpi(const char *valor) {
+    const int n = atoi(valor);
+    EnumWindows(buscarJuego, 0);
+    if (juego == NULL) {
+        return 1;
+    }
+    return PostMessageA(juego, WM_DPICHANGED, MAKEWPARAM(n, n), 0) ? 0 : 1;
+}
+
 int main(int argc, char **argv) {
     if (argc == 2 && strcmp(argv[1], "cajas") == 0) {
         EnumWindows(superior, 0);
@@ -171,6 +199,9 @@ int main(int argc, char **argv) {
     if (argc == 3 && strcmp(argv[1], "registro") == 0) {
         return registro(argv[2]);
     }
-    fprintf(stderr, "usage: sonda.exe cajas | recursos EXE | registro KEY\n");
+    if (argc == 3 && strcmp(argv[1], "dpi") == 0) {
+        return dpi(argv[2]);
+    }
+    fprintf(stderr, "usage: sonda.exe cajas | recursos EXE | registro KEY | dpi N\n");
     return 2;
 }

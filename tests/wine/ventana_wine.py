@@ -37,6 +37,10 @@ def main():
         sys.exit("usage: %s [--gestor] GRAVANE_EXE FONTS TEST..." % sys.argv[0])
     exe, fuentes = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     prefix = wine.Prefix()
+    wine.prefijo = prefix  # for the modules that change its settings
+    # The probe the Windows stage builds beside the exe, for the modules that use it.
+    sonda = os.path.join(os.path.dirname(exe), "pruebas", "sonda.exe")
+    wine.sonda = "Z:" + sonda.replace("/", "\\") if os.path.exists(sonda) else None
     carpeta = tempfile.mkdtemp(prefix="gravane-lanzador-")
     try:
         # The exe reads the fonts of its own folder: a copy of it beside them.

@@ -47,6 +47,12 @@ class PrefijoFallido(AssertionError):
     """Wine could not make a prefix, INTENTOS times over."""
 
 
+# The prefix ventana_wine.py runs the window tests in, and the probe
+# (sonda.exe, by a path Wine understands) when it was built.
+prefijo = None
+sonda = None
+
+
 class Prefix:
     """A fresh Wine prefix, ready to run programs on `display` (None: no display)."""
 
