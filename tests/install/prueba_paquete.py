@@ -245,14 +245,14 @@ class Paquetes(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="gravane-lrc-") as temp:
             arbol = os.path.join(temp, "gravane")
             correr("dpkg-source", "-x", self.dsc, arbol)
-            # -l lists every file whose licence it read: it shows it did read some.
-            r = subprocess.run(["lrc", "-l"], cwd=arbol, capture_output=True, text=True,
-                               timeout=300)
-        # 0 when no file differs, 3 with the differences listed, 1 when it cannot run.
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        self.assertRegex(r.stdout, r"(?m)^Expat +\| Expat +LICENSE$", r.stdout + r.stderr)
-        self.assertRegex(r.stdout, r"(?m)^OFL-1\.1 +\| OFL-1\.1 +assets/LICENCIA-FUENTES\.txt$",
-                         r.stdout + r.stderr)
+            # 0 when no file differs, 3 with the files that differ listed, 1
+            # when it cannot run; with -l it lists every file whose licence it
+            # read, which shows it read both licences.
+            r = subprocess.run(["lrc"], cwd=arbol, capture_output=True, text=True, timeout=300)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            todos = correr("lrc", "-l", cwd=arbol)
+        self.assertRegex(todos, r"(?m)^Expat +\| Expat +LICENSE$", todos)
+        self.assertRegex(todos, r"(?m)^OFL-1\.1 +\| OFL-1\.1 +assets/LICENCIA-FUENTES\.txt$", todos)
 
     def test_orig_tarball_is_the_release_tarball(self):
         if not os.path.isdir(os.path.join(FUENTES, ".git")) and \
