@@ -241,7 +241,7 @@ class Paquetes(unittest.TestCase):
         # gives each file with the one licensecheck reads in it: on the source
         # package as unpacked, which is what a sponsor checks.
         if not shutil.which("lrc"):
-            self.skipTest("lrc is not installed (licenserecon; this release lacks it)")
+            self.skipTest("lrc is not installed (package licenserecon, Debian 13 and later)")
         with tempfile.TemporaryDirectory(prefix="gravane-lrc-") as temp:
             arbol = os.path.join(temp, "gravane")
             correr("dpkg-source", "-x", self.dsc, arbol)
