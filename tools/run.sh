@@ -44,15 +44,11 @@ instalado() {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep 'install ok installed' >/dev/null
 }
 
-# Installs the packages that dpkg does not report as installed. The package
-# lists are refreshed first: on a fresh system they may be empty, and old ones
-# may name versions the mirror no longer has.
-instalar() {
-    local faltan=() nombre
-    for nombre in "$@"; do
-        instalado "$nombre" || faltan+=("$nombre")
-    done
-    [ ${#faltan[@]} -eq 0 ] && return 0
+# The package lists, refreshed once a run: on a fresh system they may be
+# empty, and old ones may name versions the mirror no longer has.
+listas_al_dia=0
+refrescar_listas() {
+    [ "$listas_al_dia" = 0 ] || return 0
     # apt-get update does not wait for the package lists' lock as install
     # waits for dpkg's: another run's update holding it is waited out.
     local intento
@@ -62,8 +58,44 @@ instalar() {
         echo "run.sh: apt-get update failed, trying again in 10 s"
         sleep 10
     done
+    listas_al_dia=1
+}
+
+# The names given that dpkg does not report as installed.
+faltan_de() {
+    local nombre
+    for nombre in "$@"; do
+        instalado "$nombre" || echo "$nombre"
+    done
+}
+
+# Installs the packages that dpkg does not report as installed, the package
+# lists refreshed first.
+instalar() {
+    local faltan
+    mapfile -t faltan < <(faltan_de "$@")
+    [ ${#faltan[@]} -eq 0 ] && return 0
+    refrescar_listas
     echo "Installing: ${faltan[*]}"
     apt_get install -y -qq --no-install-recommends "${faltan[@]}"
+}
+
+# The same for packages that only some Debian releases have: those missing
+# are installed where the refreshed lists know them (apt-cache show), and
+# named as left out elsewhere; their tests skip without them.
+instalar_si_existen() {
+    local faltan hay=() nombre
+    mapfile -t faltan < <(faltan_de "$@")
+    [ ${#faltan[@]} -eq 0 ] && return 0
+    refrescar_listas
+    for nombre in "${faltan[@]}"; do
+        if apt-cache show "$nombre" >/dev/null 2>&1; then
+            hay+=("$nombre")
+        else
+            echo "run.sh: $nombre is not in this release's packages: left out"
+        fi
+    done
+    [ ${#hay[@]} -eq 0 ] || instalar "${hay[@]}"
 }
 
 compilar() {
@@ -256,6 +288,8 @@ play)
 test)
     mapfile -t lista < <(paquetes_de juego.txt; paquetes_de pruebas.txt)
     instalar "${lista[@]}"
+    mapfile -t lista < <(paquetes_de si_existe.txt)
+    instalar_si_existen "${lista[@]}"
     compilar -DGRAVANE_TESTS=ON
     cd "$raiz/build"
     # One ctest run for everything: the short tests side by side, the long

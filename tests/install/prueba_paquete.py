@@ -236,6 +236,24 @@ class Paquetes(unittest.TestCase):
         self.assertEqual(sorted(archivos), ["gravane_%s.debian.tar.xz" % self.debian,
                                             "gravane_%s.orig.tar.gz" % self.version])
 
+    def test_lrc_finds_debian_copyright_true_to_the_sources(self):
+        # lrc (licenserecon, Debian 13 on) compares the licence debian/copyright
+        # gives each file with the one licensecheck reads in it: on the source
+        # package as unpacked, which is what a sponsor checks.
+        if not shutil.which("lrc"):
+            self.skipTest("lrc is not installed (package licenserecon, Debian 13 and later)")
+        with tempfile.TemporaryDirectory(prefix="gravane-lrc-") as temp:
+            arbol = os.path.join(temp, "gravane")
+            correr("dpkg-source", "-x", self.dsc, arbol)
+            # 0 when no file differs, 3 with the files that differ listed, 1
+            # when it cannot run; with -l it lists every file whose licence it
+            # read, which shows it read both licences.
+            r = subprocess.run(["lrc"], cwd=arbol, capture_output=True, text=True, timeout=300)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            todos = correr("lrc", "-l", cwd=arbol)
+        self.assertRegex(todos, r"(?m)^Expat +\| Expat +LICENSE$", todos)
+        self.assertRegex(todos, r"(?m)^OFL-1\.1 +\| OFL-1\.1 +assets/LICENCIA-FUENTES\.txt$", todos)
+
     def test_orig_tarball_is_the_release_tarball(self):
         if not os.path.isdir(os.path.join(FUENTES, ".git")) and \
                 not os.path.isfile(os.path.join(FUENTES, ".git")):
