@@ -5,7 +5,8 @@ moves the piece, P pauses. The rest is tested once, in chromium.
     prueba_firefox.py CARPETA_WEB [unittest options]
 
 Skipped, saying why, where firefox-esr is not installed. With
-GRAVANE_CAPTURAS=FOLDER the screenshot is left there as firefox.png.
+GRAVANE_CAPTURAS=FOLDER the screenshots are left there: firefox.png (the
+first frame) and firefox-pausa.png.
 """
 
 import os
@@ -87,6 +88,9 @@ class Firefox(unittest.TestCase):
                          "the piece one column left")
             ff.tecla("p")
             self.esperar(ff, v.is_paused, "the pause")
+            if carpeta:
+                with open(os.path.join(carpeta, "firefox-pausa.png"), "wb") as f:
+                    f.write(ff.captura())
 
 
 if __name__ == "__main__":
