@@ -24,14 +24,15 @@ v = w.v
 # The viewport, in CSS pixels at 1 device pixel each: room for the picture at 2 x.
 ANCHO, ALTO, ESCALA = 1360, 960, 2
 
-# Where the page is, where its canvas is laid out and where the fullscreen
-# control lies over it (shown a while after the mouse moved, as Firefox
-# makes it move when the page is laid out), in CSS pixels.
-LUGAR = """const r = e => { const b = e.getBoundingClientRect(); return [b.x, b.y, b.width, b.height]; };
+# Where the page is and where its canvas is laid out, in CSS pixels, and
+# whether the fullscreen control is out of sight (without touch buttons it
+# lies over the picture's corner, fading out once the page is laid out).
+LUGAR = """const b = document.getElementById(%r).getBoundingClientRect();
 const control = document.getElementById("pantalla-completa");
 return [document.body.dataset.estado, document.body.dataset.escala || null,
-        devicePixelRatio, r(document.getElementById(%r)),
-        control && control.getClientRects().length ? r(control) : [0, 0, 0, 0]];""" % w.LIENZO
+        devicePixelRatio, [b.x, b.y, b.width, b.height],
+        !control || !control.getClientRects().length ||
+        getComputedStyle(control).opacity === "0"];""" % w.LIENZO
 
 
 class Firefox(unittest.TestCase):
@@ -60,7 +61,9 @@ class Firefox(unittest.TestCase):
 
             # On the screen: at the whole multiple that fits, every game pixel of
             # the unchanging picture a square of its colour.
-            _, escala, dpr, (x, y, a, b), (cx, cy, ca, cb) = ff.guion(LUGAR)
+            _, escala, dpr, (x, y, a, b), _ = v.wait_for(
+                lambda: (lambda l: l if l[4] else None)(ff.guion(LUGAR)),
+                what="the fullscreen control out of sight")
             self.assertEqual((dpr, escala, a, b), (1, str(ESCALA), v.WIDTH * ESCALA,
                                                    v.HEIGHT * ESCALA))
             self.assertEqual((x, y), (round(x), round(y)), "the picture off the pixels")
@@ -70,12 +73,8 @@ class Firefox(unittest.TestCase):
                 with open(os.path.join(carpeta, "firefox.png"), "wb") as f:
                     f.write(png)
             pantalla = w.shot_de_rgb(*nav.leer_png(png))
-
-            def tapado(px, py):
-                sx, sy = x + ESCALA * px, y + ESCALA * py
-                return sx < cx + ca and cx < sx + ESCALA and sy < cy + cb and cy < sy + ESCALA
             malos = [(px, py) for px, py, c in cuadro.pixels(0, 0, v.WIDTH - 1, v.HEIGHT - 1)
-                     if v.fija(px, py) and not tapado(px, py) and any(
+                     if v.fija(px, py) and any(
                          pantalla.pixel(int(x) + ESCALA * px + i, int(y) + ESCALA * py + j) != c
                          for i in range(ESCALA) for j in range(ESCALA))]
             self.assertEqual(malos[:10], [], "blurred or wrong on the screen")
