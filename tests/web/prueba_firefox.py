@@ -14,10 +14,9 @@ import shutil
 import sys
 import unittest
 
-AQUI = os.path.dirname(os.path.abspath(__file__))
-import ventana_web as w  # noqa: E402
-import navegador as nav  # noqa: E402
-import marioneta  # noqa: E402
+import ventana_web as w
+import navegador as nav
+import marioneta
 
 v = w.v
 
