@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # ctest-label: web
-# The browser page in Debian's headless chromium: the page built by
+# The browser page in Debian's headless chromium and Firefox ESR: the page built by
 # `tools/run.sh web` into build-web/, then the window tests marked `web` in
 # tests/window/modulos.txt run against it through tests/web/ventana_web.py,
 # and the page's own tests (tests/web/prueba_pagina.py: the first frame
@@ -9,8 +9,11 @@
 # loading failure, damaged fonts, offline and installing, the zip; the hidden
 # page's test starts a second, throttled browser) and the platform's
 # (tests/web/prueba_plataforma.py: fast taps, keys by layout, failures, the
-# first frame, the pause of a hidden page). The runs go side by side, each
-# with a browser of its own.
+# first frame, the pause of a hidden page), and the few checks that differ
+# between engines in Firefox ESR over Marionette (tests/web/prueba_firefox.py:
+# loads to playing, whole pixels on the screen, a key, the pause; skipped
+# without firefox-esr). The runs go side by side, each with a browser of its
+# own.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -38,6 +41,8 @@ pid=$!
 python3 "$raiz/tests/web/prueba_plataforma.py" "$carpeta" "$raiz/assets" \
     >"$trabajo/plataforma.out" 2>&1 &
 pid_plataforma=$!
+python3 "$raiz/tests/web/prueba_firefox.py" "$carpeta" >"$trabajo/firefox.out" 2>&1 &
+pid_firefox=$!
 estado_pagina=0
 python3 "$raiz/tests/web/prueba_pagina.py" "$carpeta" "$raiz/assets" "$raiz/build/gravane" "$zip" \
     >"$trabajo/pagina.out" 2>&1 || estado_pagina=$?
@@ -45,15 +50,20 @@ estado_ventana=0
 wait "$pid" || estado_ventana=$?
 estado_plataforma=0
 wait "$pid_plataforma" || estado_plataforma=$?
+estado_firefox=0
+wait "$pid_firefox" || estado_firefox=$?
 echo "== the window tests against the page (${modulos[*]})"
 cat "$trabajo/ventana.out"
 echo "== the page's own tests"
 cat "$trabajo/pagina.out"
 echo "== the platform's tests"
 cat "$trabajo/plataforma.out"
+echo "== Firefox ESR"
+cat "$trabajo/firefox.out"
 fallo=0
 [ "$estado_ventana" -eq 0 ] || { echo "web: window tests FAILED"; fallo=1; }
 [ "$estado_pagina" -eq 0 ] || { echo "web: page tests FAILED"; fallo=1; }
 [ "$estado_plataforma" -eq 0 ] || { echo "web: platform tests FAILED"; fallo=1; }
+[ "$estado_firefox" -eq 0 ] || { echo "web: Firefox ESR's tests FAILED"; fallo=1; }
 [ "$fallo" -eq 0 ] || exit 1
 echo "web: passed in $((SECONDS - inicio)) s"

@@ -1,0 +1,98 @@
+"""The page in Firefox ESR, the few things that differ between engines: it
+loads to playing, the first frame on the screen at a whole multiple, a key
+moves the piece, P pauses. The rest is tested once, in chromium.
+
+    prueba_firefox.py CARPETA_WEB [unittest options]
+
+Skipped, saying why, where firefox-esr is not installed. With
+GRAVANE_CAPTURAS=FOLDER the screenshots are left there: firefox.png (the
+first frame) and firefox-pausa.png.
+"""
+
+import os
+import shutil
+import sys
+import unittest
+
+import ventana_web as w
+import navegador as nav
+import marioneta
+
+v = w.v
+
+# The viewport, in CSS pixels at 1 device pixel each: room for the picture at 2 x.
+ANCHO, ALTO, ESCALA = 1360, 960, 2
+
+# Where the page is and where its canvas is laid out, in CSS pixels, and
+# whether the fullscreen control is out of sight (without touch buttons it
+# lies over the picture's corner, fading out once the page is laid out).
+LUGAR = """const b = document.getElementById(%r).getBoundingClientRect();
+const control = document.getElementById("pantalla-completa");
+return [document.body.dataset.estado, document.body.dataset.escala || null,
+        devicePixelRatio, [b.x, b.y, b.width, b.height],
+        !control || !control.getClientRects().length ||
+        getComputedStyle(control).opacity === "0"];""" % w.LIENZO
+
+
+class Firefox(unittest.TestCase):
+    carpeta = None
+
+    @classmethod
+    def setUpClass(cls):
+        if shutil.which(marioneta.PROGRAMA) is None:
+            raise unittest.SkipTest("firefox-esr is not installed (Debian package firefox-esr)")
+
+    def lienzo(self, ff):
+        ancho, alto, datos = ff.guion("return " + w._LEER_LIENZO)
+        return w.shot_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(datos)))
+
+    def esperar(self, ff, condicion, what):
+        return v.wait_for(lambda: (lambda s: s if condicion(s) else None)(self.lienzo(ff)),
+                          what=what)
+
+    def test_plays_pauses_and_shows_whole_pixels(self):
+        with nav.Servidor(self.carpeta) as servidor, marioneta.Firefox(ANCHO, ALTO) as ff:
+            ff.orden("WebDriver:Navigate", url=servidor.url)
+            estado = v.wait_for(lambda: (lambda e: e if e not in (None, "cargando") else None)(
+                ff.guion(LUGAR)[0]), what="the page to leave its loading")
+            self.assertEqual(estado, "jugando", "Firefox %s" % ff.version)
+            cuadro = self.esperar(ff, v.is_game_frame, "the first frame")
+
+            # On the screen: at the whole multiple that fits, every game pixel of
+            # the unchanging picture a square of its colour.
+            _, escala, dpr, (x, y, a, b), _ = v.wait_for(
+                lambda: (lambda l: l if l[4] else None)(ff.guion(LUGAR)),
+                what="the fullscreen control out of sight")
+            self.assertEqual((dpr, escala, a, b), (1, str(ESCALA), v.WIDTH * ESCALA,
+                                                   v.HEIGHT * ESCALA))
+            self.assertEqual((x, y), (round(x), round(y)), "the picture off the pixels")
+            png = ff.captura()
+            carpeta = os.environ.get("GRAVANE_CAPTURAS")
+            if carpeta:
+                with open(os.path.join(carpeta, "firefox.png"), "wb") as f:
+                    f.write(png)
+            pantalla = w.shot_de_rgb(*nav.leer_png(png))
+            malos = [(px, py) for px, py, c in cuadro.pixels(0, 0, v.WIDTH - 1, v.HEIGHT - 1)
+                     if v.fija(px, py) and any(
+                         pantalla.pixel(int(x) + ESCALA * px + i, int(y) + ESCALA * py + j) != c
+                         for i in range(ESCALA) for j in range(ESCALA))]
+            self.assertEqual(malos[:10], [], "blurred or wrong on the screen")
+
+            # A key as the keyboard gives it moves the piece; P pauses.
+            pieza = self.esperar(ff, lambda s: len(s.board()) == 4 and v.leftmost(s.board()) > 0,
+                                 "the first piece in view").board()
+            ff.tecla("Left")
+            self.esperar(ff, lambda s: v.leftmost(s.board()) == v.leftmost(pieza) - 1,
+                         "the piece one column left")
+            ff.tecla("p")
+            self.esperar(ff, v.is_paused, "the pause")
+            if carpeta:
+                with open(os.path.join(carpeta, "firefox-pausa.png"), "wb") as f:
+                    f.write(ff.captura())
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: %s CARPETA_WEB [unittest options]" % sys.argv[0])
+    Firefox.carpeta = os.path.abspath(sys.argv[1])
+    unittest.main(argv=sys.argv[:1] + sys.argv[2:], verbosity=2)
