@@ -376,13 +376,10 @@ class Instalador(unittest.TestCase):
                 self.assertIsNotNone(self.clave())
         # By hand: the pages, then a box asking to close the game; Cancel
         # ends the installer as the silent run ends.
-        instalador = subprocess.Popen(["wine", self.setup()], env=self.prefix.env,
-                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: instalador.poll() is None and instalador.kill())
-        for texto, boton in (("Welcome to " + NOMBRE, "Next >"), ("License Agreement", "I Agree"),
-                             ("Choose Install Location", "Install")):
-            caja = self.esperar_pagina(texto, boton, None, None)
+        instalador, caja = self.abrir_instalador()
+        wine.clic(self.display, *caja["botones"]["Next >"])
+        for texto, boton in (("License Agreement", "I Agree"), ("Choose Install Location", "Install")):
+            caja = self.esperar_pagina(texto, boton, None, None, instalador)
             wine.clic(self.display, *caja["botones"][boton])
 
         def aviso():
@@ -434,17 +431,43 @@ class Instalador(unittest.TestCase):
         self.assertFalse(os.path.exists(self.prefix.unix_path(ESCRITORIO)),
                          "a silent install put a shortcut on the desktop")
 
-    def esperar_pagina(self, texto, boton, capturas, nombre):
+    def abrir_instalador(self, capturas=None):
+        """Starts the installer by hand and waits for its first page; returns
+        the process and that page. Once in a while on a busy machine Wine
+        starts the installer's process but never shows its window: such a
+        start is told on standard error, ended and made again, once."""
+        for intento in (1, 2):
+            instalador = subprocess.Popen(["wine", self.setup()], env=self.prefix.env,
+                                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda p=instalador: p.poll() is None and p.kill())
+            try:
+                caja = self.esperar_pagina("Welcome to " + NOMBRE, "Next >", capturas,
+                                           "1-bienvenida", instalador, 45 if intento == 1 else 90)
+                return instalador, caja
+            except v.TimeoutExpired:
+                if intento == 2:
+                    raise
+                print("prueba_instalador: the installer's window did not show in 45 s;"
+                      " Wine's start of it is made again", file=sys.stderr)
+                instalador.kill()
+                instalador.wait()
+
+    def esperar_pagina(self, texto, boton, capturas, nombre, instalador=None, limite=90):
         """Waits for the installer's page showing `texto` and its button
-        `boton`; saves a screenshot as nombre.png into capturas (if given)."""
+        `boton`; saves a screenshot as nombre.png into capturas (if given).
+        An installer that has ended fails it at once, with its status."""
         def pagina():
+            if instalador is not None and instalador.poll() is not None:
+                raise AssertionError("the installer ended (status %d) before its page '%s'"
+                                     % (instalador.returncode, texto))
             for caja in wine.cajas(self.prefix, self.sonda()):
                 # Modern UI adds a space to the title on the pages after the first.
                 if (caja["titulo"].strip() == TITULO and boton in caja["botones"]
                         and any(texto in t for t in caja["textos"])):
                     return caja
             return None
-        caja = v.wait_for(pagina, 90, interval=0.3, what="the page '%s'" % texto)
+        caja = v.wait_for(pagina, limite, interval=0.3, what="the page '%s'" % texto)
         if capturas:
             # Drawn a moment after its controls exist; only for a person to look at.
             time.sleep(0.5)
@@ -458,15 +481,13 @@ class Instalador(unittest.TestCase):
         if capturas:
             os.makedirs(capturas, exist_ok=True)
         antes = asentada(self.prefix, self.sonda())
-        instalador = subprocess.Popen(["wine", self.setup()], env=self.prefix.env,
-                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: instalador.poll() is None and instalador.kill())
-        caja = self.esperar_pagina("Welcome to " + NOMBRE, "Next >", capturas, "1-bienvenida")
+        instalador, caja = self.abrir_instalador(capturas)
         wine.clic(self.display, *caja["botones"]["Next >"])
-        caja = self.esperar_pagina("License Agreement", "I Agree", capturas, "2-licencia")
+        caja = self.esperar_pagina("License Agreement", "I Agree", capturas, "2-licencia",
+                                   instalador)
         wine.clic(self.display, *caja["botones"]["I Agree"])
-        caja = self.esperar_pagina("Choose Install Location", "Install", capturas, "3-carpeta")
+        caja = self.esperar_pagina("Choose Install Location", "Install", capturas, "3-carpeta",
+                                   instalador)
         wine.clic(self.display, *caja["botones"]["Install"])
         # Both offers are ticked: play now, and the desktop shortcut.
         caja = self.esperar_pagina("Completing", "Finish", capturas, "4-fin")
