@@ -32,7 +32,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "window"))
 import ventana as arnes  # noqa: E402  the tests' X server and keys
-from prueba_escala import reducir  # noqa: E402  an enlarged shot at the game's size
+from prueba_escala import reducir_entera  # noqa: E402  an enlarged shot at the game's size
 
 FONDO = arnes.FONDO             # the game's background colour
 PIXEL_FONDO = (10, 10)          # outside every panel of the game
@@ -117,8 +117,9 @@ class Entorno:
 
     def foto(self, escala):
         """The game's picture at its own size."""
-        shot = self.pantalla.screenshot()
-        return reducir(shot, escala) if escala > 1 else shot
+        if escala > 1:
+            return reducir_entera(self.pantalla.screenshot, escala)
+        return self.pantalla.screenshot()
 
     def tecla(self, nombre, segundos=0.05):
         self.pantalla.key(nombre, segundos * 1000)

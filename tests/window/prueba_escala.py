@@ -9,6 +9,10 @@ import subprocess
 import ventana as v
 
 
+class BloquePartido(AssertionError):
+    """A block of an enlarged picture not of one colour."""
+
+
 def reducir(shot, n):
     """The game's picture in a shot of its window enlarged n times, one pixel
     of each block; fails unless every block is of one colour."""
@@ -19,14 +23,35 @@ def reducir(shot, n):
         primera = bloque[:largo]
         for k in range(1, n):
             if bloque[k * largo:(k + 1) * largo] != primera:
-                raise AssertionError("rows %d and %d of a block differ" % (y * n, y * n + k))
+                raise BloquePartido("rows %d and %d of a block differ" % (y * n, y * n + k))
         pixeles = array.array("I", primera)
         una = pixeles[0::n]
         for k in range(1, n):
             if pixeles[k::n] != una:
-                raise AssertionError("a block of row %d is not of one colour" % (y * n))
+                raise BloquePartido("a block of row %d is not of one colour" % (y * n))
         filas.append(una.tobytes())
     return v.Shot(b"".join(filas), v.WIDTH * 4, v.WIDTH, v.HEIGHT, (0, 0), shot.levels)
+
+
+def reducir_entera(tomar, n, timeout=10):
+    """reducir() of the first shot tomar() gives whose blocks are whole. The
+    game copies its picture to the window a few rows at a time, so a shot
+    taken meanwhile may hold a block half old, half new; a window whose
+    blocks stay split for the whole timeout fails with the last split."""
+    ultimo = [None]
+
+    def entera():
+        try:
+            return reducir(tomar(), n)
+        except BloquePartido as e:
+            ultimo[0] = e
+            return None
+
+    try:
+        return v.wait_for(entera, timeout, what="a shot with every block whole")
+    except v.TimeoutExpired:
+        raise BloquePartido("for %d s every shot had a split block; the last: %s"
+                            % (timeout, ultimo[0])) from None
 
 
 def sin_cambiantes(shot):
@@ -48,7 +73,7 @@ class JuegoAmpliado(v.Game):
         super().__init__(*args, **kwargs)
 
     def screenshot(self):
-        return reducir(self.display.screenshot(self.origin), self.n)
+        return reducir_entera(lambda: self.display.screenshot(self.origin), self.n)
 
 
 class Escala(v.GameTestCase):
