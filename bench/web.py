@@ -183,50 +183,45 @@ def medir_piso_espera(carpeta, segundos):
         s.close()
 
 
-def tecla_a_pantalla(carpeta, veces=12):
-    """Milliseconds from keydown to the frame showing the move, for `veces` moves."""
-    s = Sesion(carpeta, True)
+def hasta_la_pantalla(carpeta, evento, mover, veces=12, tactil=False):
+    """Milliseconds from `evento` to the frame showing the move, for up to
+    `veces` moves while the first piece falls; mover(juego, n) makes move n
+    (left when n is even, right when odd) and gives the page's measure."""
+    s = Sesion(carpeta, True, tactil=tactil)
     tiempos = []
     try:
-        pagina = s.juego.pagina
         for n in range(veces):
             if len(s.juego.screenshot().board()) > 4:
                 break  # the first piece has settled: a move is no longer certain
-            pagina.evaluar(_ESPERAR_MOVIMIENTO % (w.LIENZO, "keydown"))
-            tecla = "Left" if n % 2 == 0 else "Right"
-            with s.juego.held(tecla):
-                ms = pagina.evaluar("window.__movimiento", promesa=True)
+            s.juego.pagina.evaluar(_ESPERAR_MOVIMIENTO % (w.LIENZO, evento))
+            ms = mover(s.juego, n)
             if ms is not None:
                 tiempos.append(ms)
     finally:
         s.close()
     return tiempos
+
+
+def tecla_a_pantalla(carpeta, veces=12):
+    """Milliseconds from keydown to the frame showing the move."""
+    def mover(juego, n):
+        with juego.held("Left" if n % 2 == 0 else "Right"):
+            return juego.pagina.evaluar("window.__movimiento", promesa=True)
+    return hasta_la_pantalla(carpeta, "keydown", mover, veces)
 
 
 def toque_a_pantalla(carpeta, veces=12):
     """Milliseconds from the touchstart on a button to the frame showing the move."""
-    s = Sesion(carpeta, True, tactil=True)
-    tiempos = []
-    try:
-        pagina = s.juego.pagina
-        for n in range(veces):
-            if len(s.juego.screenshot().board()) > 4:
-                break  # the first piece has settled: a move is no longer certain
-            boton = "t-izquierda" if n % 2 == 0 else "t-derecha"
-            x, y, a, b = pagina.evaluar("(r => [r.x, r.y, r.width, r.height])"
-                                        "(document.getElementById(%r).getBoundingClientRect())"
-                                        % boton)
-            pagina.evaluar(_ESPERAR_MOVIMIENTO % (w.LIENZO, "touchstart"))
-            pagina.toque("touchStart", [(x + a / 2, y + b / 2)])
-            try:
-                ms = pagina.evaluar("window.__movimiento", promesa=True)
-            finally:
-                pagina.toque("touchEnd", [])
-            if ms is not None:
-                tiempos.append(ms)
-    finally:
-        s.close()
-    return tiempos
+    def mover(juego, n):
+        x, y, a, b = juego.pagina.evaluar("(r => [r.x, r.y, r.width, r.height])"
+                                          "(document.getElementById(%r).getBoundingClientRect())"
+                                          % ("t-izquierda" if n % 2 == 0 else "t-derecha"))
+        juego.pagina.toque("touchStart", [(x + a / 2, y + b / 2)])
+        try:
+            return juego.pagina.evaluar("window.__movimiento", promesa=True)
+        finally:
+            juego.pagina.toque("touchEnd", [])
+    return hasta_la_pantalla(carpeta, "touchstart", mover, veces, tactil=True)
 
 
 def carga_a_primer_cuadro(carpeta, veces, red=None):
