@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 // On a desktop scaled to 200 % the game's 680 x 480 picture would be a small
 // window; it is shown enlarged a whole number of times, each pixel a square
@@ -50,11 +51,17 @@ struct Pixel24 {
     unsigned char b[3];
 };
 
-// The rectangle x0..x1, y0..y1 of `screen`, clipped to it, enlarged onto the
-// window.
+// The rectangle between corners (x0, y0) and (x1, y1) of `screen`, in either
+// order, clipped to it, enlarged onto the window.
 void mostrarAmpliado(BITMAP* bmp, int x0, int y0, int x1, int y1) {
     if (anidado != 0 || bmp != screen) {
         return;
+    }
+    if (x1 < x0) {
+        std::swap(x0, x1);
+    }
+    if (y1 < y0) {
+        std::swap(y0, y1);
     }
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
@@ -99,42 +106,44 @@ void ponerPixel(BITMAP* bmp, int x, int y, int color) {
 
 void lineaVertical(BITMAP* bmp, int x, int y1, int y2, int color) {
     LLAMAR_MEMORIA(vline, bmp, x, y1, y2, color);
-    mostrarAmpliado(bmp, x, std::min(y1, y2), x, std::max(y1, y2));
+    mostrarAmpliado(bmp, x, y1, x, y2);
 }
 
 void lineaHorizontal(BITMAP* bmp, int x1, int y, int x2, int color) {
     LLAMAR_MEMORIA(hline, bmp, x1, y, x2, color);
-    mostrarAmpliado(bmp, std::min(x1, x2), y, std::max(x1, x2), y);
+    mostrarAmpliado(bmp, x1, y, x2, y);
 }
 
 void rellenoHorizontal(BITMAP* bmp, int x1, int y, int x2, int color) {
     LLAMAR_MEMORIA(hfill, bmp, x1, y, x2, color);
-    mostrarAmpliado(bmp, std::min(x1, x2), y, std::max(x1, x2), y);
+    mostrarAmpliado(bmp, x1, y, x2, y);
 }
 
 void linea(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
     LLAMAR_MEMORIA(line, bmp, x1, y1, x2, y2, color);
-    mostrarAmpliado(bmp, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    mostrarAmpliado(bmp, x1, y1, x2, y2);
 }
 
 void lineaRapida(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
     LLAMAR_MEMORIA(fastline, bmp, x1, y1, x2, y2, color);
-    mostrarAmpliado(bmp, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    mostrarAmpliado(bmp, x1, y1, x2, y2);
 }
 
 void rectanguloLleno(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
     LLAMAR_MEMORIA(rectfill, bmp, x1, y1, x2, y2, color);
-    mostrarAmpliado(bmp, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    mostrarAmpliado(bmp, x1, y1, x2, y2);
 }
 
 void rectangulo(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
     LLAMAR_MEMORIA(rect, bmp, x1, y1, x2, y2, color);
-    mostrarAmpliado(bmp, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    mostrarAmpliado(bmp, x1, y1, x2, y2);
 }
 
 // A sprite, a glyph or a block of another bitmap of w x h drawn at (x, y).
 void mostrarBloque(BITMAP* bmp, int x, int y, int w, int h) {
-    mostrarAmpliado(bmp, x, y, x + w - 1, y + h - 1);
+    if (w > 0 && h > 0) {
+        mostrarAmpliado(bmp, x, y, x + w - 1, y + h - 1);
+    }
 }
 
 void dibujarSprite(BITMAP* bmp, BITMAP* sprite, int x, int y) {
