@@ -19,8 +19,11 @@ void quitarTemporizadores() {
 }
 
 // Polls two keys every 10 ms; nothing else, not even the close button, ends it.
+// The window is asked after too, as before each frame: on Windows that is
+// where a change of DPI reopens it at the new scale, the picture kept.
 void esperarTecla(int tecla1, int tecla2) {
     while (!key[tecla1] && !key[tecla2]) {
+        ventanaMinimizada();
         rest(10);
     }
 }

@@ -96,12 +96,13 @@ class Prefix:
             raise
         self.drive_c = os.path.join(self.path, "drive_c")
 
-    def run(self, command, timeout=300, check=True, cwd=None):
-        """Runs a command in the prefix; its output goes through files, not
-        pipes, since Wine's own processes started on the way keep inherited
-        pipes open long after the command has ended."""
+    def run(self, command, timeout=300, check=True, cwd=None, env=None):
+        """Runs a command in the prefix (`env` added to its environment); its
+        output goes through files, not pipes, since Wine's own processes
+        started on the way keep inherited pipes open long after the command
+        has ended."""
         with tempfile.TemporaryFile() as salida, tempfile.TemporaryFile() as errores:
-            r = subprocess.run(command, env=self.env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=salida,
+            r = subprocess.run(command, env=dict(self.env, **(env or {})), cwd=cwd, stdin=subprocess.DEVNULL, stdout=salida,
                                stderr=errores, timeout=timeout)
             salida.seek(0)
             errores.seek(0)
