@@ -207,8 +207,11 @@ class EscalaWine(PremisaWine):
         """A monitor's DPI other than the system's (Windows: a second monitor
         of another scale; Wine 10: the monitors keep the DPI their server
         started with, while LogPixels gives the system's): the window takes
-        its monitor's, and its frame is drawn at that DPI, so its client
-        area is still 680n x 480n."""
+        its monitor's, and its client area is 680n x 480n, the mode not
+        refused. Wine 10 disagrees with itself there: its client area counts
+        the frame at the system's DPI, its X window at the window's (25 px
+        taller or shorter between 96 and 192), so the client area Windows
+        gives the game is checked and the X window's size only told."""
         for monitor, sistema, n in ((192, 96, 2), (96, 192, 1)):
             with self.subTest(monitor=monitor, sistema=sistema):
                 fijar_dpi(monitor)
@@ -218,9 +221,29 @@ class EscalaWine(PremisaWine):
                     self.skipTest("this Wine gives the monitors the system's DPI (LogPixels %d "
                                   "with the server kept: system %s, monitors %s)"
                                   % (sistema, visto, [m[1] for m in monitores]))
-                game = self.empezar(n)
-                self.ver_ventana(game, n, monitor)
+                game = JuegoAmpliado(n, self.display, self.binary, self.fonts)
+                self.addCleanup(game.close)
+                dpi, cliente, _ = v.wait_for(self.ventana_abierta, what="the game's window")
+                game.wait_window()
+                self.assertEqual((dpi, cliente), (monitor, (v.WIDTH * n, v.HEIGHT * n)),
+                                 "(the window's DPI, its client area); the X window is %s"
+                                 % (game.geometry(),))
+                self.assertEqual(wine.cajas(wine.prefijo, wine.sonda,
+                                            env={"DISPLAY": self.display.name}), [],
+                                 "a message box instead of the game")
                 self.assertEqual(game.esc_until_exit(), 0)
+
+    def ventana_abierta(self):
+        """ventana_del_juego() once the game's window is open at a size of
+        its own; a message box of the game (the mode refused) fails at once."""
+        cajas = wine.cajas(wine.prefijo, wine.sonda, env={"DISPLAY": self.display.name})
+        if cajas:
+            raise AssertionError("the game's message box: %s" % (cajas,))
+        try:
+            visto = ventana_del_juego()
+        except AssertionError:  # not open yet
+            return None
+        return visto if visto[1][0] >= v.WIDTH else None
 
 
 class EscalaWineSinSitio(EscalaWine):
@@ -313,6 +336,11 @@ class SegundoMonitor(PremisaWine):
         fijar_dpi(96)
         _, monitores = pantalla()
         self.assertEqual(len(monitores), 2, "Wine's monitors: %s" % (monitores,))
+        if monitores[1][0] != (1920, 0, 3840, 1200):
+            # Wine 10: the second monitor has the right work area but the first's
+            # rectangle, so no window is ever found on it.
+            self.skipTest("this Wine gives the second monitor the rectangle %s, not the X "
+                          "server's (1920, 0, 3840, 1200)" % (monitores[1][0],))
         segundo = monitores[1][2]
         game = self.empezar(1)
         origen = self.ver_ventana(game, 1, 96)

@@ -189,10 +189,10 @@ def dar_teclado_con_gestor(game):
     dar_teclado(game)
 
 
-def cajas(prefix, sonda):
+def cajas(prefix, sonda, env=None):
     """[{"titulo": str, "textos": [str], "botones": {text: (x, y) centre}}] of
     the message boxes now open."""
-    r = prefix.wine([sonda, "cajas"], check=False, timeout=60)
+    r = prefix.wine([sonda, "cajas"], check=False, timeout=60, env=env)
     lista = []
     for linea in r.stdout.splitlines():
         palabra, _, resto = linea.rstrip("\r").partition(" ")
