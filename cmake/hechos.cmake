@@ -158,7 +158,13 @@ foreach(version IN LISTS GRAVANE_VERSIONES)
   if(version STREQUAL GRAVANE_ULTIMA AND GRAVANE_FECHA_DEBIAN)
     set(fecha_debian "${GRAVANE_FECHA_DEBIAN}")
   endif()
-  string(APPEND debian "gravane (${version}-${GRAVANE_REVISION_DEBIAN}) "
+  # A fix of the packaging alone (tools/run.sh's GRAVANE_REVISION) renumbers
+  # the newest entry only: the releases before it were packaged once.
+  set(revision "${GRAVANE_REVISION_DEBIAN}")
+  if(NOT version STREQUAL GRAVANE_ULTIMA)
+    string(REGEX REPLACE "^[0-9]+" "1" revision "${revision}")
+  endif()
+  string(APPEND debian "gravane (${version}-${revision}) "
                        "${GRAVANE_DISTRIBUCION_DEBIAN}; urgency=medium\n\n${notas}\n"
                        " -- ${GRAVANE_MANTENEDOR}  ${fecha_debian}\n")
   gravane_notas(${version} "- " "  " notas)

@@ -92,7 +92,7 @@ NOTAS = "- A note\n  on two lines.\n- Another; with [brackets].\n"
 class Novedades(unittest.TestCase):
     """cmake/hechos.cmake in script mode, on a NEWS.md of the test's own."""
 
-    def configurar(self, novedades, version):
+    def configurar(self, novedades, version, *definiciones):
         temp = tempfile.mkdtemp(prefix="gravane-hechos-")
         self.addCleanup(shutil.rmtree, temp, True)
         fuentes, obra = os.path.join(temp, "src"), os.path.join(temp, "build")
@@ -101,7 +101,7 @@ class Novedades(unittest.TestCase):
             shutil.copy(os.path.join(FUENTES, ruta), os.path.join(fuentes, ruta))
         with open(os.path.join(fuentes, "NEWS.md"), "w") as f:
             f.write(novedades)
-        r = subprocess.run(["cmake", "-DPROJECT_VERSION=" + version,
+        r = subprocess.run(["cmake", *definiciones, "-DPROJECT_VERSION=" + version,
                             "-DPROJECT_SOURCE_DIR=" + fuentes, "-DPROJECT_BINARY_DIR=" + obra,
                             "-P", os.path.join(FUENTES, "cmake/hechos.cmake")],
                            capture_output=True, text=True, timeout=60)
@@ -161,6 +161,28 @@ class Novedades(unittest.TestCase):
         self.assertEqual(re.findall(r"(?m)^Orvel's Gravane Remake (\S+) \((\S+)\)$", simple),
                          list(zip(versiones, fechas)))
         self.assertIn("\n  * A note\n    on two lines.\n  * Another; with [brackets].\n", simple)
+
+
+    def test_a_packaging_fix_renumbers_the_newest_debian_entry_alone(self):
+        novedades = "# News\n\n" + "\n".join("## %s (%s)\n\n%s" % (v, f, NOTAS) for v, f in
+                                             (("1.1", "2027-01-02"), ("1.0", "2026-12-21")))
+        r, obra = self.configurar(novedades, "1.1", "-DGRAVANE_REVISION_DEBIAN=2~deb12u1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(obra, "paquete/changelog.Debian")) as f:
+            self.assertEqual(re.findall(r"(?m)^gravane \((\S+)\)", f.read()),
+                             ["1.1-2~deb12u1", "1.0-1~deb12u1"])
+
+    def test_package_refuses_a_bad_revision_before_removing_old_packages(self):
+        for valor in ("0", "2x", "-1", "1~deb12u1"):
+            with self.subTest(valor=valor), tempfile.TemporaryDirectory() as carpeta:
+                viejo = os.path.join(carpeta, "gravane_0.9-1_amd64.deb")
+                open(viejo, "w").close()
+                r = subprocess.run(["bash", os.path.join(FUENTES, "tools/run.sh"), "package", carpeta],
+                                   env=dict(os.environ, GRAVANE_REVISION=valor),
+                                   capture_output=True, text=True, timeout=600)
+                self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+                self.assertIn("GRAVANE_REVISION takes a whole number from 1", r.stderr)
+                self.assertTrue(os.path.exists(viejo))
 
 
 class Colores(unittest.TestCase):
