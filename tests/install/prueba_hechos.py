@@ -92,13 +92,16 @@ NOTAS = "- A note\n  on two lines.\n- Another; with [brackets].\n"
 class Novedades(unittest.TestCase):
     """cmake/hechos.cmake in script mode, on a NEWS.md of the test's own."""
 
-    def configurar(self, novedades, version, *definiciones):
+    def configurar(self, novedades, version, *definiciones, teclas=None):
         temp = tempfile.mkdtemp(prefix="gravane-hechos-")
         self.addCleanup(shutil.rmtree, temp, True)
         fuentes, obra = os.path.join(temp, "src"), os.path.join(temp, "build")
         os.makedirs(os.path.join(fuentes, "pkg/windows"))
         for ruta in ("pkg/teclas.txt", "pkg/windows/README.txt.in"):
             shutil.copy(os.path.join(FUENTES, ruta), os.path.join(fuentes, ruta))
+        if teclas is not None:
+            with open(os.path.join(fuentes, "pkg/teclas.txt"), "w") as f:
+                f.write(teclas)
         with open(os.path.join(fuentes, "NEWS.md"), "w") as f:
             f.write(novedades)
         r = subprocess.run(["cmake", *definiciones, "-DPROJECT_VERSION=" + version,
@@ -183,6 +186,46 @@ class Novedades(unittest.TestCase):
                 self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
                 self.assertIn("GRAVANE_REVISION takes a whole number from 1", r.stderr)
                 self.assertTrue(os.path.exists(viejo))
+
+
+    def test_a_key_longer_than_the_column_widens_it(self):
+        largo = "Ctrl+Shift+Left or Ctrl+Shift+Right"
+        teclas = leer("pkg/teclas.txt") + "%s | move the piece to the wall\n" % largo
+        r, obra = self.configurar("# News\n\n## 1.0 (2026-12-21)\n\n" + NOTAS, "1.0",
+                                  teclas=teclas)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(obra, "paquete/README.txt")) as f:
+            filas = [l for l in f.read().splitlines()
+                     if any(l.startswith("  " + t + " ") for t, _ in tabla_de_teclas())
+                     or l.startswith("  " + largo + " ")]
+        columnas = {len(l) - len(l[2:].split("  ", 1)[1].lstrip()) for l in filas}
+        self.assertEqual(len(filas), len(tabla_de_teclas()) + 1, filas)
+        self.assertEqual(columnas, {len(largo) + 4}, filas)
+
+
+class Configuracion(unittest.TestCase):
+    """The build folder of a configure that failed."""
+
+    def test_ctest_refuses_after_a_failed_configure(self):
+        temp = tempfile.mkdtemp(prefix="gravane-configura-")
+        self.addCleanup(shutil.rmtree, temp, True)
+        fuentes, obra = os.path.join(temp, "src"), os.path.join(temp, "build")
+        shutil.copytree(FUENTES, fuentes, ignore=lambda carpeta, nombres: [
+            n for n in nombres if n.startswith(("build", "dist", ".git"))])
+        configura = ["cmake", "-S", fuentes, "-B", obra, "-DGRAVANE_TESTS=ON"]
+        r = subprocess.run(configura, capture_output=True, text=True, timeout=300)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(fuentes, "pkg/teclas.txt"), "a") as f:
+            f.write("a line without its bar\n")
+        r = subprocess.run(configura, capture_output=True, text=True, timeout=300)
+        self.assertNotEqual(r.returncode, 0, r.stdout)
+        for carpeta in (obra, os.path.join(obra, "tests", "unit")):
+            with self.subTest(carpeta=carpeta):
+                r = subprocess.run(["ctest", "-L", "quick"], cwd=carpeta, capture_output=True,
+                                   text=True, timeout=300)
+                dicho = " ".join((r.stdout + r.stderr).split())
+                self.assertNotEqual(r.returncode, 0, dicho[-2000:])
+                self.assertIn("the last configure of this build folder failed", dicho[-2000:])
 
 
 class Colores(unittest.TestCase):
