@@ -11,6 +11,10 @@
 #   GRAVANE_TECLAS_AYUDA             the keys in the launcher's --help
 #   GRAVANE_TECLAS_MANUAL            the manual page's KEYS entries
 #   GRAVANE_README_WINDOWS           the Windows zip's README.txt, keys and version in it
+#   GRAVANE_DESCRIPCION              the game's description, pkg/descripcion.txt: the
+#                                    .rpm's, the metainfo's (GRAVANE_DESCRIPCION_XML,
+#                                    indented) and README.txt's (a test
+#                                    checks debian/control's and README.md's against it)
 include(${CMAKE_CURRENT_LIST_DIR}/identidad.cmake)
 
 # Writes a file only when its text changes, so that what is made from it is
@@ -250,6 +254,24 @@ foreach(texto GRAVANE_TECLAS_AYUDA GRAVANE_TECLAS_MANUAL GRAVANE_TECLAS_WINDOWS)
   string(REGEX REPLACE "\n$" "" ${texto} "${${texto}}")
   gravane_devolver_signos(${texto})
 endforeach()
+
+# ---- pkg/descripcion.txt: what the game is, in lines of at most 79 (rpmlint's limit) ----
+file(READ ${PROJECT_SOURCE_DIR}/pkg/descripcion.txt GRAVANE_DESCRIPCION)
+string(REGEX REPLACE "\n+$" "" GRAVANE_DESCRIPCION "${GRAVANE_DESCRIPCION}")
+string(REPLACE "\n" ";" lineas "${GRAVANE_DESCRIPCION}")
+set(larga FALSE)
+foreach(linea IN LISTS lineas)
+  string(LENGTH "${linea}" largo)
+  if(largo GREATER 79)
+    set(larga TRUE)
+  endif()
+endforeach()
+if(larga OR GRAVANE_DESCRIPCION MATCHES "[&<>@;]|\n\n")
+  message(FATAL_ERROR "pkg/descripcion.txt: one paragraph in lines of at most 79 "
+                      "characters, without &, <, >, @ or ; (the metainfo and the templates take it as it is)")
+endif()
+# The metainfo's copy, indented as its paragraphs are.
+string(REPLACE "\n" "\n      " GRAVANE_DESCRIPCION_XML "      ${GRAVANE_DESCRIPCION}")
 
 # The Windows README's title is underlined to its length.
 set(GRAVANE_TITULO "Orvel's Gravane Remake ${PROJECT_VERSION}")

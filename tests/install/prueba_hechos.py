@@ -89,19 +89,20 @@ class Teclas(unittest.TestCase):
 NOTAS = "- A note\n  on two lines.\n- Another; with [brackets].\n"
 
 
-class Novedades(unittest.TestCase):
+class ConHechos:
     """cmake/hechos.cmake in script mode, on a NEWS.md of the test's own."""
 
-    def configurar(self, novedades, version, *definiciones, teclas=None):
+    def configurar(self, novedades, version, *definiciones, teclas=None, descripcion=None):
         temp = tempfile.mkdtemp(prefix="gravane-hechos-")
         self.addCleanup(shutil.rmtree, temp, True)
         fuentes, obra = os.path.join(temp, "src"), os.path.join(temp, "build")
         os.makedirs(os.path.join(fuentes, "pkg/windows"))
-        for ruta in ("pkg/teclas.txt", "pkg/windows/README.txt.in"):
+        for ruta in ("pkg/teclas.txt", "pkg/descripcion.txt", "pkg/windows/README.txt.in"):
             shutil.copy(os.path.join(FUENTES, ruta), os.path.join(fuentes, ruta))
-        if teclas is not None:
-            with open(os.path.join(fuentes, "pkg/teclas.txt"), "w") as f:
-                f.write(teclas)
+        for ruta, texto in (("pkg/teclas.txt", teclas), ("pkg/descripcion.txt", descripcion)):
+            if texto is not None:
+                with open(os.path.join(fuentes, ruta), "w") as f:
+                    f.write(texto)
         with open(os.path.join(fuentes, "NEWS.md"), "w") as f:
             f.write(novedades)
         r = subprocess.run(["cmake", *definiciones, "-DPROJECT_VERSION=" + version,
@@ -109,6 +110,10 @@ class Novedades(unittest.TestCase):
                             "-P", os.path.join(FUENTES, "cmake/hechos.cmake")],
                            capture_output=True, text=True, timeout=60)
         return r, obra
+
+
+class Novedades(ConHechos, unittest.TestCase):
+    """The release notes and the keys, as hechos.cmake takes them."""
 
     def test_news_that_does_not_lead_with_the_version_stops_the_configure(self):
         # (NEWS.md, project() version, part of the message)
@@ -226,6 +231,32 @@ class Configuracion(unittest.TestCase):
                 dicho = " ".join((r.stdout + r.stderr).split())
                 self.assertNotEqual(r.returncode, 0, dicho[-2000:])
                 self.assertIn("the last configure of this build folder failed", dicho[-2000:])
+
+
+class Descripcion(ConHechos, unittest.TestCase):
+    """pkg/descripcion.txt, the game's description: the .rpm's, the metainfo's
+    and the Windows README's are made from it; the others are checked here."""
+
+    def test_copies_written_by_hand_are_the_description(self):
+        descripcion = leer("pkg/descripcion.txt").rstrip("\n")
+        control = leer("pkg/debian/control").split("\nDescription: ", 1)[1].split("\n", 1)[1]
+        larga = "\n".join(l[1:] for l in control.rstrip("\n").split("\n"))
+        self.assertEqual(larga, descripcion, "pkg/debian/control's long description")
+        self.assertIn(" ".join(descripcion.split()), " ".join(leer("README.md").split()),
+                      "README.md's opening paragraph")
+
+    def test_made_copies_take_it_whole(self):
+        noticias = "# News\n\n## 1.0 (2026-12-21)\n\n" + NOTAS
+        r, obra = self.configurar(noticias, "1.0")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(obra, "paquete/README.txt")) as f:
+            self.assertIn(leer("pkg/descripcion.txt"), f.read())
+        # What the templates could not take as it is stops the configure.
+        for texto in ("two\n\nparagraphs\n", "a & b\n", "x" * 80 + "\n"):
+            with self.subTest(texto=texto):
+                r, _ = self.configurar(noticias, "1.0", descripcion=texto)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn("pkg/descripcion.txt: one paragraph", " ".join(r.stderr.split()))
 
 
 class Colores(unittest.TestCase):
