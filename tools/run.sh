@@ -9,7 +9,7 @@
 #   tools/run.sh windows [FOLDER]
 #                       cross-build the Windows exe, zip and installer into
 #                       FOLDER (build-windows/); signed with GRAVANE_CERTIFICADO
-#                       and GRAVANE_CLAVE when both are set (see HACKING.md)
+#                       and GRAVANE_CLAVE when both are set (pkg/windows/README.md)
 #   tools/run.sh web [FOLDER]
 #                       build the game for the browser: the page's folder and its
 #                       zip into FOLDER (build-web/)
