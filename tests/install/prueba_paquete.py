@@ -173,7 +173,10 @@ class Paquetes(unittest.TestCase):
                 self.assertEqual(self.campo(nombre), valor)
         descripcion = self.campo("Description")
         self.assertEqual(descripcion.split("\n")[0], "falling-block puzzle game")
-        self.assertIn("puzzle game for the desktop", descripcion)
+        # The long description is the game's, from its one place.
+        with open(os.path.join(FUENTES, "pkg/descripcion.txt")) as f:
+            self.assertEqual(descripcion.split("\n")[1:],
+                             [" " + l for l in f.read().rstrip("\n").split("\n")])
         self.assertNotRegex(descripcion, r"(?i)cmake|bookworm|trixie|bullseye|sid\b|debian \d")
 
     def test_depends_names_the_library_package_of_this_machine(self):
