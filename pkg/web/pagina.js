@@ -89,6 +89,23 @@
     window.location.reload();
   }
 
+  // "Play again" reloads the page, and the player's press is the click the
+  // next game would wait for.
+  function otraVez() {
+    try { sessionStorage.setItem("gravane-otra-vez", "1"); } catch (x) { /* no storage */ }
+    recargar();
+  }
+
+  function pidioOtraVez() {
+    try {
+      var si = sessionStorage.getItem("gravane-otra-vez") === "1";
+      sessionStorage.removeItem("gravane-otra-vez");
+      return si;
+    } catch (x) {
+      return false;
+    }
+  }
+
   document.getElementById("reintentar").addEventListener("click", recargar);
 
   // ---------------------------------------------------------------- the host
@@ -264,7 +281,7 @@
   function pulsar(tecla, abajo) {
     if (tecla === "Enter" && estado() === "terminado") {
       if (abajo) {
-        recargar();  // the touch Enter presses "Play again"
+        otraVez();  // the touch Enter presses "Play again"
       }
     } else if (window.Module && Module.allegroKey) {
       Module.allegroKey(tecla, abajo);
@@ -375,7 +392,7 @@
     var boton = document.activeElement && document.activeElement.tagName === "BUTTON";
     if (e.key === "Enter" && estado() === "terminado") {
       e.preventDefault();
-      recargar();
+      otraVez();
     } else if (DESPLAZAN[e.key] && !((e.key === " " || e.key === "Spacebar") && boton)) {
       e.preventDefault();
     }
@@ -494,9 +511,10 @@
         Module.removeRunDependency("atencion");
       }
     };
-    if (!enMarco) {
+    var pedida = pidioOtraVez();
+    if (!enMarco || pedida) {
       enfocar();
-      if (document.hasFocus() && !document.hidden) {
+      if ((document.hasFocus() || enMarco) && !document.hidden) {
         empezado = true;
         return;
       }
@@ -670,7 +688,7 @@
     }
   }
 
-  document.getElementById("otra-vez").addEventListener("click", recargar);
+  document.getElementById("otra-vez").addEventListener("click", otraVez);
 
   // ---------------------------------------------------------------- start
 

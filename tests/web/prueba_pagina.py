@@ -33,25 +33,31 @@ BOTONES = {"t-izquierda": "Left", "t-derecha": "Right", "t-girar": "Up", "t-baja
 DEDO = 48  # CSS pixels: the least a thumb hits surely
 
 # Screens: name, CSS width and height, device pixels per CSS pixel, touch, the
-# whole multiple of the picture in device pixels (None: fitted) and where the
-# buttons go. Each tab takes its cases in turn: the phone is turned, then the
-# window resized, as a player does.
+# whole multiple of the picture in device pixels (None: fitted), where the
+# buttons go and the safe-area insets (a notch, a home bar: CSS pixels kept
+# free at each edge). Each tab takes its cases in turn: the phone is turned,
+# then the window resized, as a player does.
 PANTALLAS = [
-    ("phone portrait", 390, 844, 3, True, None, "debajo"),
-    ("phone turned to landscape", 844, 390, 3, True, 2, "lado"),
-    ("small phone portrait", 360, 640, 2, True, 1, "debajo"),
-    ("small phone landscape", 640, 360, 2, True, 1, "lado"),
-    ("tablet portrait", 820, 1180, 2, True, 2, "debajo"),
-    ("tablet landscape", 1180, 820, 2, True, 2, "lado"),
-    ("desktop 800 x 600", 800, 600, 1, False, 1, "solo"),
-    ("laptop at 1.25", 1280, 800, 1.25, False, 2, "solo"),
-    ("laptop at 1.5", 1366, 768, 1.5, False, 2, "solo"),
-    ("desktop at 3", 800, 600, 3, False, 3, "solo"),
-    ("small window", 500, 360, 1, False, None, "solo"),
+    ("phone portrait", 390, 844, 3, True, None, "debajo", None),
+    ("phone turned to landscape", 844, 390, 3, True, 2, "lado", None),
+    ("notched phone portrait", 390, 844, 3, True, None, "debajo", {"top": 47, "bottom": 34}),
+    ("notched phone landscape", 844, 390, 3, True, 2, "lado",
+     {"left": 47, "right": 47, "bottom": 21}),
+    ("small phone portrait", 360, 640, 2, True, 1, "debajo", None),
+    ("small phone landscape", 640, 360, 2, True, 1, "lado", None),
+    ("tablet portrait", 820, 1180, 2, True, 2, "debajo", None),
+    ("tablet landscape", 1180, 820, 2, True, 2, "lado", None),
+    ("desktop 800 x 600", 800, 600, 1, False, 1, "solo", None),
+    ("laptop at 1.25", 1280, 800, 1.25, False, 2, "solo", None),
+    ("laptop at 1.5", 1366, 768, 1.5, False, 2, "solo", None),
+    ("desktop at 3", 800, 600, 3, False, 3, "solo", None),
+    ("small window", 500, 360, 1, False, None, "solo", None),
 ]
 # Frames on a touch screen at 1 device pixel per CSS pixel: width, height,
-# whole multiple (all fitted: the buttons take the room of a whole one).
-MARCOS = [(680, 480, None), (800, 600, None), (375, 600, None)]
+# whole multiple (all fitted: the buttons take the room of a whole one;
+# below 680 x 480 device pixels the picture is drawn smoothed).
+MARCOS = [(680, 480, None), (800, 600, None), (375, 600, None), (800, 450, None),
+          (640, 360, None)]
 
 # A portal's page: the game in a frame of another site (127.0.0.1 and
 # localhost), below the page's top and past its bottom edge, a field to
@@ -63,6 +69,22 @@ MARCO = """<!DOCTYPE html><html><body style="margin:0;height:3000px">
 document.getElementById("f").src = location.protocol + "//" +
   (location.hostname === "localhost" ? "127.0.0.1" : "localhost") + ":" + location.port + "/";
 </script></body></html>"""
+# A portal's page with the game far below its fold, in a frame of another
+# site: it keeps what the frame posts; a field has the keys, another after
+# the frame takes them at Tab.
+MARCO_LEJOS = """<!DOCTYPE html><html><body style="margin:0;height:4000px">
+<input id="antes" autofocus><iframe id="f"
+ style="border:0;position:absolute;top:1500px;left:20px;width:800px;height:450px"></iframe>
+<input id="despues" style="position:absolute;top:1960px;left:20px"><script>
+window.dichos = [];
+addEventListener("message", e => {
+  if (e.source === document.getElementById("f").contentWindow) dichos.push(e.data);
+});
+document.getElementById("f").src = location.protocol + "//" +
+  (location.hostname === "localhost" ? "127.0.0.1" : "localhost") + ":" + location.port + "/";
+</script></body></html>"""
+# Keys that scroll a page.
+DESPLAZAN = ("Down", "Up", "Next", "Prior", "End", "Home", "space")
 # A portal's frame sandboxed without allow-same-origin.
 MARCO_AISLADO = MARCO.replace('allow="fullscreen"', 'sandbox="allow-scripts"')
 RECT_MARCO = ("(r => [r.x, r.y, r.width, r.height])"
@@ -80,6 +102,7 @@ DISPOSICION = """(() => {
           botones: botones.map(e => [e.id].concat(r(e))),
           scroll: [scrollX, scrollY, raiz.scrollWidth, raiz.scrollHeight],
           zoom: visualViewport ? visualViewport.scale : 1,
+          suavizado: getComputedStyle(document.getElementById("pantalla")).imageRendering,
           escala: document.body.dataset.escala, disposicion: document.body.dataset.disposicion};
 })()"""
 
@@ -102,19 +125,29 @@ FALLOS = [
 ]
 
 
-def marco_de(navegador, pagina):
+def marco_de(navegador, pagina, tactil=True):
     """The tab of the frame a page holds, once the browser has attached it
     (Target.setAutoAttach, waiting): emulating a touch screen and the focus
-    as the tab does, then let run."""
+    as the tab does (tactil), or as it is (the focus the host's to give),
+    then let run."""
     for e in navegador.eventos("Target.attachedToTarget", pagina.sesion):
         if e["targetInfo"]["type"] == "iframe":
             marco = nav.Pagina(navegador, e["targetInfo"]["targetId"], e["sessionId"])
             if e.get("waitingForDebugger"):
-                marco.enviar("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-                marco.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
+                if tactil:
+                    marco.enviar("Emulation.setTouchEmulationEnabled", enabled=True,
+                                 maxTouchPoints=5)
+                    marco.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
                 marco.enviar("Runtime.runIfWaitingForDebugger")
             return marco
     return None
+
+
+def clic(pagina, x, y):
+    """A click of the mouse's left button at (x, y), CSS pixels of the tab."""
+    for tipo in ("mousePressed", "mouseReleased"):
+        pagina.enviar("Input.dispatchMouseEvent", type=tipo, x=x, y=y, button="left",
+                      clickCount=1)
 
 
 def esperar_marcos(p):
@@ -216,17 +249,18 @@ class Pagina(v.GameTestCase):
         whole picture and every button in view, nothing to scroll or zoom,
         and the promised whole multiple in device pixels on the screen."""
         paginas = {}
-        for nombre, ancho, alto, dpr, tacto, escala, modo in PANTALLAS:
+        for nombre, ancho, alto, dpr, tacto, escala, modo, seguro in PANTALLAS:
             with self.subTest(nombre):
                 if tacto not in paginas:
                     paginas[tacto] = self.start_game(tactil=tacto)
                 juego = paginas[tacto]
                 vertical = alto > ancho
+                juego.pagina.enviar("Emulation.setSafeAreaInsetsOverride", insets=seguro or {})
                 juego.pagina.enviar("Emulation.setDeviceMetricsOverride", width=ancho, height=alto,
                                     deviceScaleFactor=dpr, mobile=tacto, screenOrientation={
                                         "type": "portraitPrimary" if vertical else
                                         "landscapePrimary", "angle": 0 if vertical else 90})
-                d = self.dispuesta(juego.pagina, ancho, alto, tacto, escala, modo)
+                d = self.dispuesta(juego.pagina, ancho, alto, tacto, escala, modo, seguro)
                 if escala:
                     self.bloques_enteros(juego, juego.pagina, d, escala)
                 if nombre == "phone portrait":
@@ -235,10 +269,13 @@ class Pagina(v.GameTestCase):
                     captura(juego.pagina, "movil-horizontal")
                 elif nombre == "tablet portrait":
                     captura(juego.pagina, "tableta")
+                elif seguro:
+                    captura(juego.pagina, "muesca-" + ("vertical" if vertical else "horizontal"))
 
-    def dispuesta(self, pagina, ancho, alto, tacto, escala, modo=None):
+    def dispuesta(self, pagina, ancho, alto, tacto, escala, modo=None, seguro=None):
         """The page laid out anew for a screen of ancho x alto, waited for
-        (the browser lays out after the change), and all in view."""
+        (the browser lays out after the change), and all in view (in the
+        safe area, when insets are given)."""
         ultima = []
 
         def lista():
@@ -247,7 +284,7 @@ class Pagina(v.GameTestCase):
                 return None
             ultima[:] = [d]
             try:
-                self.en_vista(d, tacto, escala)
+                self.en_vista(d, tacto, escala, seguro)
             except AssertionError:
                 return None
             return d
@@ -256,16 +293,19 @@ class Pagina(v.GameTestCase):
         except v.TimeoutExpired:
             if not ultima:
                 raise
-            self.en_vista(ultima[0], tacto, escala)
+            self.en_vista(ultima[0], tacto, escala, seguro)
             raise
 
-    def en_vista(self, d, tacto, escala):
-        """The picture and the buttons of a laid-out page (DISPOSICION) all in view."""
+    def en_vista(self, d, tacto, escala, seguro=None):
+        """The picture and the buttons of a laid-out page (DISPOSICION) all in
+        view, clear of the safe-area insets."""
         ancho, alto = d["vista"]
         x, y, a, b = d["lienzo"]
+        s = dict({"top": 0, "right": 0, "bottom": 0, "left": 0}, **(seguro or {}))
 
         def dentro(x, y, a, b):
-            return x >= -0.01 and y >= -0.01 and x + a <= ancho + 0.01 and y + b <= alto + 0.01
+            return (x >= s["left"] - 0.01 and y >= s["top"] - 0.01 and
+                    x + a <= ancho - s["right"] + 0.01 and y + b <= alto - s["bottom"] + 0.01)
         self.assertTrue(dentro(x, y, a, b), "picture %s beyond %s" % (d["lienzo"], d["vista"]))
         self.assertAlmostEqual(a / b, v.WIDTH / v.HEIGHT, delta=0.01)
         self.assertEqual(d["scroll"][:2], [0, 0])
@@ -288,7 +328,11 @@ class Pagina(v.GameTestCase):
                 self.assertAlmostEqual(borde * d["dpr"], round(borde * d["dpr"]), delta=0.05,
                                        msg="the picture off the device pixels")
         else:
-            self.assertEqual(d["escala"], "ajustada")
+            # Below one device pixel per game pixel, smoothed: else lines drop.
+            suave = a * d["dpr"] < v.WIDTH - 0.5
+            self.assertEqual(d["escala"], "suavizada" if suave else "ajustada")
+        self.assertEqual(d["suavizado"] == "auto", d["escala"] == "suavizada",
+                         "image-rendering %s at scale %s" % (d["suavizado"], d["escala"]))
 
     def bloques_enteros(self, juego, pagina, d, escala):
         """Every unchanging game pixel of a strip across the playfield's borders
@@ -307,10 +351,12 @@ class Pagina(v.GameTestCase):
             self.assertEqual(malos[:10], [], "not whole blocks of %d device pixels" % escala)
 
     def test_in_a_portals_frame(self):
-        """The page in a frame of another site, on a touch screen: taking the
-        keys never scrolls the host (the frame runs past the host's bottom
-        edge), nor do the keys; it fits each frame size with its buttons, and
-        Tab leaves it."""
+        """The page in a frame of another site, on a touch screen: it waits
+        for a tap, the host's field keeping the keys; taking the keys at the
+        tap never scrolls the host (the frame runs past the host's bottom
+        edge), nor do the keys; it fits each frame size with its buttons
+        (smoothed below a whole device pixel per game pixel), and Tab leaves
+        it."""
         def antes(p):
             esperar_marcos(p)
             p.enviar("Emulation.setDeviceMetricsOverride", width=1024, height=900,
@@ -323,6 +369,13 @@ class Pagina(v.GameTestCase):
         self.addCleanup(setattr, juego, "pagina", anfitrion)
         juego.pagina = marco  # the picture and the state read in the frame
         juego.display.pagina = anfitrion  # the keys to the tab, as a player's go
+        v.wait_for(lambda: marco.evaluar("document.body && document.body.dataset.estado") == "clic",
+                   what="Click to play in the frame")
+        self.assertEqual(anfitrion.evaluar("document.activeElement.id"), "antes",
+                         "the frame took the host's keys at load")
+        x, y, a, b = anfitrion.evaluar(RECT_MARCO)
+        anfitrion.toque("touchStart", [(x + a / 2, y + 100)])
+        anfitrion.toque("touchEnd", [])
         juego.wait_screen(v.is_game_frame, what="the first frame in the frame")
         self.assertEqual(anfitrion.evaluar("scrollY"), 0, "the focus scrolled the host")
         antes = pieza(juego.screenshot())
@@ -337,11 +390,103 @@ class Pagina(v.GameTestCase):
                 self.dispuesta(marco, ancho, alto, True, escala)
                 if (ancho, alto) == (680, 480):
                     captura(anfitrion, "marco")
+                elif (ancho, alto) == (640, 360):
+                    captura(anfitrion, "marco-suavizado")
         anfitrion.tecla("Tab", True)
         anfitrion.tecla("Tab", False)
         v.wait_for(lambda: anfitrion.evaluar("document.activeElement.id") == "despues",
                    what="Tab to leave the game")
         self.assertEqual(anfitrion.evaluar("scrollY"), 0)
+
+    def test_a_portals_guest_far_below_the_fold(self):
+        """A portal's page of another site, the game far below its fold and
+        played with keys: the host keeps its keys and the game waits, even
+        once scrolled into view, until a click into it; the keys then never
+        scroll the host, not even after Esc's cover; the host hears each
+        change of state and can ask for the pause (nothing else it posts
+        does anything); out of view the game pauses; after Tab a quiet word
+        says to click the game, which plays on; the cover shows the score,
+        and Enter plays again."""
+        juego = self.start_bare(consulta="lejos.html", archivos={"lejos.html": MARCO_LEJOS},
+                                antes=esperar_marcos)
+        anfitrion = juego.pagina
+        marco = v.wait_for(lambda: marco_de(self.display.navegador, anfitrion, tactil=False),
+                           what="the frame's target")
+        self.addCleanup(setattr, juego, "pagina", anfitrion)
+        juego.pagina = marco
+        juego.display.pagina = anfitrion
+        donde = ("document.body && [document.body.dataset.estado, document.body.dataset.vista, "
+                 "!!window.Module && !!Module.calledRun]")
+        v.wait_for(lambda: marco.evaluar(donde) == ["clic", "no", False],
+                   what="Click to play, out of view, the game not begun")
+        anfitrion.tecla("x", True)
+        anfitrion.tecla("x", False)
+        v.wait_for(lambda: anfitrion.evaluar("document.getElementById('antes').value") == "x",
+                   what="the host's field typed into")
+        anfitrion.evaluar("scrollTo(0, 1400)")
+        v.wait_for(lambda: marco.evaluar(donde) == ["clic", "si", False],
+                   what="in view, still waiting")
+        captura(anfitrion, "portal-espera")
+        x, y, a, b = anfitrion.evaluar(RECT_MARCO)
+        clic(anfitrion, x + a / 2, y + b / 2)
+        juego.wait_screen(v.is_game_frame, what="the first frame after the click")
+        antes = pieza(juego.screenshot())
+        for tecla in DESPLAZAN:
+            juego.key(tecla)
+        juego.wait_screen(lambda s: pieza(s) != antes, what="the piece moved by the keys")
+        self.assertEqual(anfitrion.evaluar("scrollY"), 1400, "the keys scrolled the host")
+
+        def dichos():
+            return [(d["type"], d["state"]) for d in anfitrion.evaluar("dichos")]
+        anfitrion.evaluar(
+            "(f => { f.postMessage('pause', '*'); f.postMessage({type: 'gravane', command: 'quit'},"
+            " '*'); f.postMessage({type: 'other', command: 'pause'}, '*');"
+            " f.postMessage({type: 'gravane', command: 'pause'}, '*'); })"
+            "(document.getElementById('f').contentWindow)")
+        juego.wait_screen(v.is_paused, what="the pause the host asked for")
+        v.wait_for(lambda: len(dichos()) >= 3, what="the host told of the pause")
+        self.assertEqual(dichos(), [("gravane", "waiting"), ("gravane", "playing"),
+                                    ("gravane", "paused")])
+        juego.key("p")
+        juego.wait_screen(lambda s: not v.is_paused(s), what="the pause ended by P")
+        anfitrion.evaluar("scrollTo(0, 0)")
+        # Out of view the browser paints the frame no more: the game's state says.
+        v.wait_for(lambda: marco.evaluar("document.body.dataset.partida") == "paused",
+                   what="the pause out of view")
+        anfitrion.evaluar("scrollTo(0, 1400)")
+        v.wait_for(lambda: marco.evaluar(donde)[1] == "si", what="back in view")
+        juego.key("p")
+        juego.wait_screen(lambda s: not v.is_paused(s), what="the pause ended by P")
+
+        aviso = "!document.getElementById('aviso-teclas').hidden"
+        self.assertFalse(marco.evaluar(aviso), "the hint shown with the keys")
+        anfitrion.tecla("Tab", True)
+        anfitrion.tecla("Tab", False)
+        v.wait_for(lambda: anfitrion.evaluar("document.activeElement.id") == "despues",
+                   what="Tab to leave the game")
+        v.wait_for(lambda: marco.evaluar(aviso), what="the hint to click the game")
+        captura(anfitrion, "portal-sin-teclas")
+        antes = pieza(juego.screenshot())
+        juego.wait_screen(lambda s: pieza(s) != antes, what="the game playing on")
+        clic(anfitrion, x + a / 2, y + b / 2)
+        v.wait_for(lambda: not marco.evaluar(aviso), what="the hint gone with the keys back")
+
+        self.assertEqual(juego.esc_until_exit(), 0)
+        ultimo = anfitrion.evaluar("dichos[dichos.length - 1]")
+        self.assertEqual(ultimo["state"], "over")
+        self.assertEqual(marco.evaluar("document.getElementById('fin-puntos').textContent"),
+                         "Your score: %d" % ultimo["score"])
+        self.assertGreater(ultimo["score"], 0)
+        # Space would press "Play again", which has the focus.
+        for tecla in DESPLAZAN[:-1]:
+            juego.key(tecla)
+        self.assertEqual(anfitrion.evaluar("scrollY"), 1400, "the keys scrolled the host")
+        self.assertEqual(marco.evaluar("document.body.dataset.estado"), "terminado")
+        captura(anfitrion, "portal-fin")
+        juego.key("Return")
+        juego.proc.returncode = None
+        v.wait_for(lambda: marco.evaluar(donde)[0] == "jugando", what="played again by Enter")
+        self.assertEqual(anfitrion.evaluar("dichos[dichos.length - 1].state"), "playing")
 
     def test_click_to_play_holds_the_board_still(self):
         """Opened behind another tab the page cannot take the keys: it waits
