@@ -441,13 +441,13 @@
 
   // In the browser's own full screen (F11, not the page's control) Esc
   // reaches the game and ends it: the player is told so on entering it.
-  var enCompletaAntes = false;
+  var enCompletaAntes = null;  // unknown until the first layout: no word at load
   var avisoCompleta = null;
   function vigilarCompletaDelNavegador() {
     var suya = !enMarco && !(document.fullscreenElement || document.webkitFullscreenElement) &&
       screen.width > 0 && window.innerWidth >= screen.width && window.innerHeight >= screen.height;
     var aviso = document.getElementById("aviso-completa");
-    if (suya && !enCompletaAntes && !conTacto()) {
+    if (suya && enCompletaAntes === false && !conTacto()) {
       aviso.hidden = false;
       clearTimeout(avisoCompleta);
       avisoCompleta = setTimeout(function () { aviso.hidden = true; }, 8000);

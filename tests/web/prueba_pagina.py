@@ -85,10 +85,15 @@ document.getElementById("f").src = location.protocol + "//" +
 </script></body></html>"""
 # Keys that scroll a page.
 DESPLAZAN = ("Down", "Up", "Next", "Prior", "End", "Home", "space")
-# A portal's frame sandboxed without allow-same-origin.
-MARCO_AISLADO = MARCO.replace('allow="fullscreen"', 'sandbox="allow-scripts"')
+# A portal's narrow frame sandboxed without allow-same-origin.
+MARCO_AISLADO = MARCO.replace('allow="fullscreen"', 'sandbox="allow-scripts"').replace(
+    "width:680px;height:480px", "width:320px;height:400px")
 RECT_MARCO = ("(r => [r.x, r.y, r.width, r.height])"
               "(document.getElementById('f').getBoundingClientRect())")
+
+# The message box and the viewport: [x, y, width, height], [width, height].
+CAJA_MENSAJE = ("(b => [[b.x, b.y, b.width, b.height], [innerWidth, innerHeight]])"
+                "(document.getElementById('mensaje').getBoundingClientRect())")
 
 # How the page is laid out: its viewport, the canvas and the shown buttons
 # (id, x, y, width, height in CSS pixels), the scroll and the zoom.
@@ -110,7 +115,10 @@ DISPOSICION = """(() => {
 # loading, the page to open, what is done once the game plays, a word of
 # the message.
 FALLOS = [
-    ("gravane.wasm missing", {"/gravane.wasm": "falta"}, None, "", None, "gravane.wasm"),
+    ("gravane.wasm missing", {"/gravane.wasm": "falta"}, None, "", None,
+     "The game's file gravane.wasm could not be loaded (404 Not Found)."),
+    ("fuente.pcx missing", {"/fuente.pcx": "falta"}, None, "", None,
+     "The game's file fuente.pcx could not be loaded (404 Not Found)."),
     ("gravane.wasm cut short", {"/gravane.wasm": "corta"}, None, "", None, "damaged"),
     ("gravane.wasm stalled", {"/gravane.wasm": "atasca"}, None, "", None, "stopped"),
     ("gravane.js missing", {"/gravane.js": "falta"}, None, "", None, "gravane.js"),
@@ -120,7 +128,7 @@ FALLOS = [
         "Promise.reject(new WebAssembly.LinkError('refused by the browser'));"), "", None,
      "refused"),
     ("an error in play", {}, None, "", "setTimeout(() => { throw new Error('hundido'); })",
-     "hundido"),
+     "The game stopped: Uncaught Error: hundido."),
     ("a sandboxed frame", {}, lambda p: esperar_marcos(p), "marco.html", None, "allow-same-origin"),
 ]
 
@@ -619,9 +627,17 @@ class Pagina(v.GameTestCase):
                         "!document.getElementById('reintentar').hidden]"), timeout=40,
                         what="the page's message")
                     self.assertIn(palabra, dicho[0])
+                    self.assertNotIn("..", dicho[0])
                     self.assertTrue(dicho[1] or consulta, "no way to try again")
+                    self.en_la_vista(pagina)
                 finally:
                     juego.close()
+
+    def en_la_vista(self, pagina):
+        """The page's message box wholly within its viewport."""
+        (x, y, a, b), (ancho, alto) = pagina.evaluar(CAJA_MENSAJE)
+        self.assertTrue(x >= 0 and y >= 0 and x + a <= ancho and y + b <= alto,
+                        "the message %s beyond the viewport %s" % ((x, y, a, b), (ancho, alto)))
 
     def test_touch_buttons(self):
         sin = self.start_game()
@@ -677,6 +693,12 @@ class Pagina(v.GameTestCase):
         tocar_hasta("t-enter", lambda s: not v.is_game_over_box(s) and len(s.board()) <= 4,
                     "a new game by touch")
         self.assertEqual(juego.esc_until_exit(), 0)
+        # On the cover after Esc the touch Enter presses "Play again".
+        juego.pagina.toque("touchStart", [centro("t-enter")])
+        juego.pagina.toque("touchEnd", [])
+        juego.proc.returncode = None
+        juego.wait_window()
+        juego.wait_screen(v.is_game_frame, what="the new game's first frame")
 
     def test_esc_ends_the_game_and_the_page_offers_another(self):
         juego = self.start_game()
@@ -694,16 +716,63 @@ class Pagina(v.GameTestCase):
         juego.wait_screen(v.is_game_frame, what="the new game's first frame")
         self.assertEqual(juego.esc_until_exit(), 0)
 
+    def test_leaving_asks_only_while_a_game_is_played(self):
+        """Leaving a game being played asks first; after Esc the cover shows
+        the score, and Enter plays again without a question."""
+        juego = self.start_game()
+        juego.key("Down")  # the player's own input, which lets a page ask
+        dialogos = lambda: self.display.navegador.eventos("Page.javascriptDialogOpening",
+                                                          juego.pagina.sesion)
+        juego.pagina.evaluar("setTimeout(() => location.reload())")
+        dialogo = v.wait_for(lambda: dialogos(), what="the question before leaving")[0]
+        self.assertEqual(dialogo["type"], "beforeunload")
+        juego.pagina.enviar("Page.handleJavaScriptDialog", accept=False)
+        antes = pieza(juego.screenshot())
+        juego.key("Down")
+        juego.wait_screen(lambda s: pieza(s) != antes, what="the game still playing")
+        self.assertEqual(juego.esc_until_exit(), 0)
+        self.assertRegex(juego.pagina.evaluar("document.getElementById('fin-puntos').textContent"),
+                         r"^Your score: [1-9]\d*$")
+        captura(juego.pagina, "fin")
+        juego.key("Return")
+        juego.proc.returncode = None
+        juego.wait_window()
+        juego.wait_screen(v.is_game_frame, what="the new game's first frame")
+        self.assertEqual(len(dialogos()), 1, "asked when leaving the cover")
+
+    def test_the_browsers_full_screen_says_how_to_leave_it(self):
+        """Entering the browser's own full screen (F11: the viewport becomes
+        the screen) says that F11 leaves it and Esc ends the game."""
+        juego = self.start_game()
+        aviso = "(a => a.hidden ? null : a.textContent)(document.getElementById('aviso-completa'))"
+        for pantalla in (1280, 1024):
+            juego.pagina.enviar("Emulation.setDeviceMetricsOverride", width=1024, height=768,
+                                deviceScaleFactor=1, mobile=False, screenWidth=pantalla,
+                                screenHeight=pantalla * 3 // 4)
+            v.wait_for(lambda: juego.pagina.evaluar("screen.width") == pantalla,
+                       what="a screen %d wide" % pantalla)
+            if pantalla == 1280:
+                juego.pagina.evaluar("dispatchEvent(new Event('resize'))")
+                self.assertIsNone(juego.pagina.evaluar(aviso), "a word in a window")
+        texto = v.wait_for(lambda: juego.pagina.evaluar(aviso), what="the word on full screen")
+        self.assertIn("F11", texto)
+        self.assertIn("Esc ends the game", texto)
+        captura(juego.pagina, "pantalla-del-navegador")
+        self.assertEqual(juego.esc_until_exit(), 0)
+
     def test_without_webassembly_or_scripts_the_page_says_so(self):
+        def estrecha(p):
+            p.enviar("Emulation.setDeviceMetricsOverride", width=340, height=600,
+                     deviceScaleFactor=2, mobile=True)
         casos = [
-            ("no WebAssembly", lambda p: p.enviar("Page.addScriptToEvaluateOnNewDocument",
-                                                   source="delete window.WebAssembly;"),
+            ("no WebAssembly", lambda p: (estrecha(p), p.enviar(
+                "Page.addScriptToEvaluateOnNewDocument", source="delete window.WebAssembly;")),
              # Before the page's body is parsed there is nothing to read yet.
              "document.body !== null && document.body.dataset.estado === 'sin-wasm' && "
              "document.getElementById('mensaje').innerText", "WebAssembly"),
             ("scripts off", lambda p: p.enviar("Emulation.setScriptExecutionDisabled", value=True),
              "document.readyState === 'complete' && document.body.innerText", "JavaScript"),
-            ("opened as a file", None, "document.body !== null && "
+            ("opened as a file", estrecha, "document.body !== null && "
              "document.body.dataset.estado === 'error' && "
              "document.getElementById('mensaje-texto').innerText", "web server"),
         ]
@@ -716,18 +785,23 @@ class Pagina(v.GameTestCase):
                     try:
                         dicho = v.wait_for(lambda: pagina.evaluar(texto), what="the page's notice")
                         self.assertIn(palabra, dicho)
+                        if que != "scripts off":
+                            self.en_la_vista(pagina)
+                            captura(pagina, "aviso-" + que.split()[-1])
                     finally:
                         pagina.cerrar()
 
     def test_damaged_fonts_give_the_message_never_a_hang(self):
         """A sample of the damaged-font cases: every fourth case of each font,
-        as plain files (a page gets bytes or none, never a folder or a pipe),
-        and a missing font. Each plays or ends with the game's message."""
+        as plain files (a page gets bytes or none, never a folder or a pipe;
+        a missing one is a file the server lacks, as in the loading
+        failures). Each plays or ends with the game's message and a way to
+        try again."""
         todas = [c for c in fd.casos(self.fonts) if isinstance(c[2], bytes)]
         casos = []
         for fuente in v.FONT_FILES:
             suyas = [c for c in todas if c[1] == fuente]
-            casos += suyas[::4] + [("%s-falta" % fuente.split(".")[0], fuente, None)]
+            casos += suyas[::4]
         temp = tempfile.mkdtemp(prefix="gravane-danadas-web-")
         self.addCleanup(shutil.rmtree, temp, True)
         jugaron = mensajes = 0
@@ -736,10 +810,7 @@ class Pagina(v.GameTestCase):
                 carpeta = tempfile.mkdtemp(dir=temp)
                 for f in v.FONT_FILES:
                     shutil.copy(os.path.join(self.fonts, f), carpeta)
-                if contenido is None:
-                    os.remove(os.path.join(carpeta, fuente))
-                else:
-                    fd.colocar(carpeta, fuente, contenido)
+                fd.colocar(carpeta, fuente, contenido)
                 juego = self.start_bare(fonts=carpeta)
                 try:
                     que = v.wait_for(lambda: (
@@ -753,6 +824,7 @@ class Pagina(v.GameTestCase):
                         mensajes += 1
                         self.assertEqual(juego.wait_exit(), 255, juego.stderr())
                         self.assertEqual(juego.messages(), [[MENSAJE]])
+                        self.assertIsNotNone(rect(juego, "#reintentar"), "no way to try again")
                     if nombre.endswith("-intacta"):
                         self.assertEqual(que, "juega")
                 finally:
