@@ -6,6 +6,7 @@ loading failure and damaged fonts, playing offline and installing, the zip.
     prueba_pagina.py CARPETA_WEB FONTS LINUX_GAME ZIP [unittest options]
 """
 
+import json
 import os
 import re
 import shutil
@@ -519,9 +520,12 @@ class Pagina(v.GameTestCase):
 
     def test_installable_and_offline_after_one_visit(self):
         """One visit leaves the game in the service worker's cache: with the
-        server gone a reload plays. A new release's worker replaces the
-        cache rather than adding to it. Chromium finds nothing against
-        installing the page."""
+        server gone a reload plays. Chromium finds nothing against
+        installing the page; the manifest names the app without the version
+        and has the installers' icons. A new release installs beside and
+        waits: the open page says a new version is ready and keeps getting
+        its own release's files; taken by its button, or at the next start,
+        the page runs the new release whole, and its cache alone is left."""
         juego = self.start_game()
         v.wait_for(lambda: juego.pagina.evaluar(
             "navigator.serviceWorker.controller !== null && caches.keys()", promesa=True) ==
@@ -530,6 +534,11 @@ class Pagina(v.GameTestCase):
         self.assertEqual(errores, [])
         manifiesto = juego.pagina.enviar("Page.getAppManifest")
         self.assertEqual(manifiesto.get("errors"), [])
+        datos = json.loads(manifiesto["data"])
+        self.assertEqual(datos["name"], v.TITLE[:-len(" " + v.VERSION)])
+        iconos = {(i["sizes"], i.get("purpose", "any")) for i in datos["icons"]}
+        for icono in (("192x192", "any"), ("512x512", "any"), ("512x512", "maskable")):
+            self.assertIn(icono, iconos)
         puerto = int(juego.servidor.url.rsplit(":", 1)[1].strip("/"))
         juego.servidor.close()
         juego.servidor = None
@@ -538,17 +547,68 @@ class Pagina(v.GameTestCase):
         juego.proc.returncode = None
         juego.wait_window()
         juego.wait_screen(v.is_game_frame, what="the first frame with the server gone")
-        # The next release: its worker installs beside, then takes over alone.
-        sw = os.path.join(juego.sitio, "sw.js")
+        juego.servidor = nav.Servidor(juego.sitio, puerto=puerto)
+
+        # Which release's page and game the tab runs, as the scripts say.
+        corre = ("[window.__release || null, window.__releaseJuego || null, "
+                 "document.body.dataset.estado]")
+        previa = None
+        for release, tomar in (("siguiente", "by its button"), ("otra", "at the next start")):
+            with self.subTest(release=release, taken=tomar):
+                self.publicar(juego.sitio, release)
+                juego.pagina.evaluar(
+                    "navigator.serviceWorker.getRegistration().then(r => r.update())", promesa=True)
+                v.wait_for(lambda: juego.pagina.evaluar(
+                    "!document.getElementById('version-nueva').hidden"),
+                    what="the word of a new version")
+                self.assertEqual(juego.pagina.evaluar(
+                    "caches.keys().then(k => k.sort())", promesa=True),
+                    sorted(["gravane-" + (previa or v.VERSION), "gravane-" + release]))
+                captura(juego.pagina, "version-nueva")
+                # The open page: its own release, in play, and its files still that.
+                self.assertEqual(juego.pagina.evaluar(corre), [previa, previa, "jugando"])
+                self.assertNotIn(release, juego.pagina.evaluar(
+                    "fetch('gravane.js').then(r => r.text())", promesa=True)[-200:])
+                if tomar == "by its button":
+                    x, y, a, b = rect(juego, "#tomar-version")
+                    clic(juego.pagina, x + a / 2, y + b / 2)
+                else:  # the game ended, the page opened again
+                    self.assertEqual(juego.esc_until_exit(), 0)
+                    juego.pagina.enviar("Page.reload")
+                juego.proc.returncode = None
+                ultima = []
+
+                def de_la_nueva():
+                    ultima[:] = [self.sin_navegar(juego.pagina, corre)]
+                    return ultima[0] == [release, release, "jugando"]
+                try:
+                    v.wait_for(de_la_nueva, what="the new release's page and game playing")
+                except v.TimeoutExpired:
+                    self.fail("the tab runs %s, not the whole of %s" % (ultima, release))
+                v.wait_for(lambda: juego.pagina.evaluar("caches.keys()", promesa=True) ==
+                           ["gravane-" + release], what="the new release's cache alone")
+                self.assertTrue(juego.pagina.evaluar(
+                    "document.getElementById('version-nueva').hidden"))
+                previa = release
+
+    def publicar(self, sitio, release):
+        """A new release on the server: its own cache name, and its page and
+        game scripts saying which release they are."""
+        sw = os.path.join(sitio, "sw.js")
         with open(sw) as f:
             texto = f.read()
         with open(sw, "w") as f:
-            f.write(texto.replace('"gravane-%s"' % v.VERSION, '"gravane-siguiente"'))
-        juego.servidor = nav.Servidor(juego.sitio, puerto=puerto)
-        juego.pagina.evaluar("navigator.serviceWorker.getRegistration().then(r => r.update())",
-                             promesa=True)
-        v.wait_for(lambda: juego.pagina.evaluar("caches.keys()", promesa=True) ==
-                   ["gravane-siguiente"], what="the new release's cache alone")
+            f.write(re.sub(r'"gravane-[^"]*"', '"gravane-%s"' % release, texto, count=1))
+        for nombre, variable in (("pagina.js", "__release"), ("gravane.js", "__releaseJuego")):
+            with open(os.path.join(sitio, nombre), "a") as f:
+                f.write("\n;window.%s = %s;\n" % (variable, json.dumps(release)))
+
+    def sin_navegar(self, pagina, expresion):
+        """The value, or None while the tab is between two documents."""
+        try:
+            return pagina.evaluar(expresion)
+        except nav.ErrorProtocolo:
+            return None
 
     def test_fullscreen_and_its_esc_leave_the_game_playing(self):
         """The page's own control on a touch screen; the Esc that leaves
