@@ -460,10 +460,14 @@
   // While a game plays on a page in view that has lost the keys (Tab took
   // them to the browser or the host), a quiet word says how to give them
   // back; the game plays on. Touch players need no keys.
-  function avisarSinTeclas() {
+  var sinTeclas = false;  // the page had the keys and lost them (blur)
+  function avisarSinTeclas(e) {
+    if (e && (e.type === "blur" || e.type === "focus")) {
+      sinTeclas = e.type === "blur";
+    }
     var aviso = document.getElementById("aviso-teclas");
-    aviso.hidden = !(estado() === "jugando" && partida !== "over" && !document.hidden &&
-                     !document.hasFocus() && tactil.hidden);
+    aviso.hidden = !(sinTeclas && estado() === "jugando" && partida !== "over" &&
+                     !document.hidden && tactil.hidden);
   }
 
   // Leaving (F5, Back, closing) asks first only while a game is being played.

@@ -678,8 +678,9 @@ class Pagina(v.GameTestCase):
                         pagina = v.wait_for(lambda: marco_de(self.display.navegador, juego.pagina),
                                             what="the frame's target")
                     if luego:
-                        v.wait_for(lambda: pagina.evaluar("document.body.dataset.estado") ==
-                                   "jugando", what="the game playing")
+                        v.wait_for(lambda: pagina.evaluar(
+                            "document.body && document.body.dataset.estado") == "jugando",
+                            what="the game playing")
                         pagina.evaluar(luego)
                     dicho = v.wait_for(lambda: pagina.evaluar(
                         "document.body && document.body.dataset.estado === 'error' && "
@@ -805,14 +806,15 @@ class Pagina(v.GameTestCase):
         the screen) says that F11 leaves it and Esc ends the game."""
         juego = self.start_game()
         aviso = "(a => a.hidden ? null : a.textContent)(document.getElementById('aviso-completa'))"
-        for pantalla in (1280, 1024):
-            juego.pagina.enviar("Emulation.setDeviceMetricsOverride", width=1024, height=768,
-                                deviceScaleFactor=1, mobile=False, screenWidth=pantalla,
-                                screenHeight=pantalla * 3 // 4)
-            v.wait_for(lambda: juego.pagina.evaluar("screen.width") == pantalla,
-                       what="a screen %d wide" % pantalla)
-            if pantalla == 1280:
-                juego.pagina.evaluar("dispatchEvent(new Event('resize'))")
+        # A window under the browser's bars, then the whole screen.
+        for alto in (700, 768):
+            juego.pagina.enviar("Emulation.setDeviceMetricsOverride", width=1024, height=alto,
+                                deviceScaleFactor=1, mobile=False, screenWidth=1024,
+                                screenHeight=768)
+            v.wait_for(lambda: juego.pagina.evaluar("[innerHeight, screen.height]") ==
+                       [alto, 768], what="a viewport %d high" % alto)
+            if alto == 700:
+                self.dispuesta(juego.pagina, 1024, 700, False, 1)
                 self.assertIsNone(juego.pagina.evaluar(aviso), "a word in a window")
         texto = v.wait_for(lambda: juego.pagina.evaluar(aviso), what="the word on full screen")
         self.assertIn("F11", texto)
