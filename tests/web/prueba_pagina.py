@@ -806,7 +806,9 @@ class Pagina(v.GameTestCase):
         the screen) says that F11 leaves it and Esc ends the game."""
         juego = self.start_game()
         aviso = "(a => a.hidden ? null : a.textContent)(document.getElementById('aviso-completa'))"
-        # A window under the browser's bars, then the whole screen.
+        # A window under the browser's bars, then the whole screen. The
+        # emulated screen may change after the page's resize event: the page
+        # is laid out again once it has (a real screen never changes so).
         for alto in (700, 768):
             juego.pagina.enviar("Emulation.setDeviceMetricsOverride", width=1024, height=alto,
                                 deviceScaleFactor=1, mobile=False, screenWidth=1024,
@@ -814,6 +816,7 @@ class Pagina(v.GameTestCase):
             v.wait_for(lambda: juego.pagina.evaluar("[innerHeight, screen.height]") ==
                        [alto, 768], what="a viewport %d high" % alto)
             if alto == 700:
+                juego.pagina.evaluar("dispatchEvent(new Event('resize'))")
                 self.dispuesta(juego.pagina, 1024, 700, False, 1)
                 self.assertIsNone(juego.pagina.evaluar(aviso), "a word in a window")
         texto = v.wait_for(lambda: juego.pagina.evaluar(aviso), what="the word on full screen")
