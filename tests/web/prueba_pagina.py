@@ -113,8 +113,8 @@ DISPOSICION = """(() => {
 })()"""
 
 # Loading that fails: what, files served damaged, the tab made ready before
-# loading, the page to open, what is done once the game plays, a word of
-# the message.
+# loading, the page to open, what is done once the page is in a state
+# (state, script), the words of the message.
 FALLOS = [
     ("gravane.wasm missing", {"/gravane.wasm": "falta"}, None, "", None,
      "The game's file gravane.wasm could not be loaded (404 Not Found)."),
@@ -128,8 +128,12 @@ FALLOS = [
         "Page.addScriptToEvaluateOnNewDocument", source="WebAssembly.instantiate = () => "
         "Promise.reject(new WebAssembly.LinkError('refused by the browser'));"), "", None,
      "refused"),
-    ("an error in play", {}, None, "", "setTimeout(() => { throw new Error('hundido'); })",
+    ("an error in play", {}, None, "",
+     ("jugando", "setTimeout(() => { throw new Error('hundido'); })"),
      "The game stopped: Uncaught Error: hundido."),
+    ("an error before the game began", {}, lambda p: esperar_marcos(p), "portal.html",
+     ("clic", "setTimeout(() => { throw new Error('temprano'); })"),
+     "The game could not start: Uncaught Error: temprano."),
     ("a sandboxed frame", {}, lambda p: esperar_marcos(p), "marco.html", None, "allow-same-origin"),
 ]
 
@@ -671,7 +675,8 @@ class Pagina(v.GameTestCase):
         for que, danos, antes, consulta, luego, palabra in FALLOS:
             with self.subTest(que):
                 juego = self.start_bare(danos=danos, antes=antes, consulta=consulta,
-                                        archivos={"marco.html": MARCO_AISLADO})
+                                        archivos={"marco.html": MARCO_AISLADO,
+                                                  "portal.html": MARCO})
                 try:
                     pagina = juego.pagina
                     if consulta:
@@ -679,9 +684,9 @@ class Pagina(v.GameTestCase):
                                             what="the frame's target")
                     if luego:
                         v.wait_for(lambda: pagina.evaluar(
-                            "document.body && document.body.dataset.estado") == "jugando",
-                            what="the game playing")
-                        pagina.evaluar(luego)
+                            "document.body && document.body.dataset.estado") == luego[0],
+                            what="the page's state " + luego[0])
+                        pagina.evaluar(luego[1])
                     dicho = v.wait_for(lambda: pagina.evaluar(
                         "document.body && document.body.dataset.estado === 'error' && "
                         "[document.getElementById('mensaje-texto').textContent, "
