@@ -69,6 +69,8 @@ bool pausaDelSistema() {
     return false;
 }
 
+void contarEstadoDelJuego(EstadoDelJuego, int) {}
+
 // ---- The window at the desktop's scale ----
 
 namespace {

@@ -189,3 +189,5 @@ bool ventanaMinimizada() {
 bool pausaDelSistema() {
     return false;
 }
+
+void contarEstadoDelJuego(EstadoDelJuego, int) {}
