@@ -13,7 +13,8 @@
 # between engines in Firefox ESR over Marionette (tests/web/prueba_firefox.py:
 # loads to playing, whole pixels on the screen, a key, the pause; skipped
 # without firefox-esr). The runs go side by side, each with a browser of its
-# own.
+# own. Before them, tests/web/prueba_internos.py: the link fails when
+# Emscripten's script lacks a name pkg/web/fallos.js relies on.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -25,6 +26,9 @@ version=$(cat "$raiz/build/version.txt")
 carpeta=$raiz/build-web/gravane-$version-web
 zip=$raiz/build-web/gravane-$version-web.zip
 echo "web: page built in $((SECONDS - inicio)) s"
+# The link's check of the Emscripten names pkg/web/fallos.js relies on, against
+# a stand-in link: a renamed one fails the build.
+python3 "$raiz/tests/web/prueba_internos.py"
 
 # Everything the run makes in the temporary folder (chromium's profiles and
 # sockets, the served copies) goes with it, whatever happens. A short path:
