@@ -1,9 +1,10 @@
 /*
  *      The browser port's graphics driver: a windowed screen in memory that
  *      reaches the page's <canvas> at the browser's next frame after it was
- *      drawn on, at most once a frame, and only when what it shows changed.
- *      Drawing marks the screen through its line hook (write_bank), so a
- *      screen left alone costs the page nothing.
+ *      drawn on, at most once a frame, and only the rectangle that changed.
+ *      Drawing marks the lines of the screen through its line hook
+ *      (write_bank), so a screen left alone costs the page nothing, and only
+ *      the lines drawn on are compared with what the canvas shows.
  *      The pointer is the browser's own.
  *
  *      See readme.txt for copyright information.
@@ -63,14 +64,79 @@ GFX_DRIVER gfx_web =
 };
 
 static unsigned char *web_screen_memory = NULL;
+/* What the canvas shows, or will at the browser's next frame. */
+static unsigned char *web_screen_shown = NULL;
 static volatile int web_screen_drawn = FALSE;
 static int web_screen_w, web_screen_h;
+/* The lines drawn on since the last look for changes (first > last: none). */
+static int web_lines_first, web_lines_last;
+/* The rectangle web_gfx_changed found: x, y, width, height. */
+static int web_changed[4];
 
 /* Every drawing function reaches a screen line through this hook. */
 static uintptr_t web_write_line(BITMAP *bmp, int line)
 {
    web_screen_drawn = TRUE;
+   if (line < web_lines_first)
+      web_lines_first = line;
+   if (line > web_lines_last)
+      web_lines_last = line;
    return (uintptr_t)bmp->line[line];
+}
+
+static int web_same_line(const uint32_t *a, const uint32_t *b, int n)
+{
+   int i = 0;
+   /* Two pixels at a time where both lines allow it: twice as fast. */
+   if ((((uintptr_t)a | (uintptr_t)b) & 7) == 0) {
+      const uint64_t *a2 = (const uint64_t *)a, *b2 = (const uint64_t *)b;
+      for (; i + 1 < n; i += 2)
+         if (a2[i / 2] != b2[i / 2])
+            return FALSE;
+   }
+   for (; i < n; i++)
+      if (a[i] != b[i])
+         return FALSE;
+   return TRUE;
+}
+
+/* Called by the page at its frame: finds the smallest rectangle holding every
+ * pixel of the lines drawn on that differs from what the canvas shows, takes
+ * it into what the canvas shows and leaves it in web_changed; FALSE when
+ * nothing differs. */
+EMSCRIPTEN_KEEPALIVE int web_gfx_changed(void)
+{
+   const uint32_t *now = (const uint32_t *)web_screen_memory;
+   uint32_t *shown = (uint32_t *)web_screen_shown;
+   int w = web_screen_w, x0 = w, x1 = -1, y0 = -1, y1 = -1, y, i, j;
+
+   if (!now)
+      return FALSE;
+   for (y = web_lines_first; y <= web_lines_last; y++) {
+      const uint32_t *a = now + y * w, *b = shown + y * w;
+      if (web_same_line(a, b, w))
+         continue;
+      for (i = 0; a[i] == b[i]; i++)
+         ;
+      for (j = w - 1; a[j] == b[j]; j--)
+         ;
+      x0 = MIN(x0, i);
+      x1 = MAX(x1, j);
+      if (y0 < 0)
+         y0 = y;
+      y1 = y;
+   }
+   web_lines_first = web_screen_h;
+   web_lines_last = -1;
+   if (y0 < 0)
+      return FALSE;
+   for (y = y0; y <= y1; y++)
+      memcpy(shown + y * w + x0, now + y * w + x0, (x1 - x0 + 1) * 4);
+   web_changed[0] = x0;
+   web_changed[1] = y0;
+   web_changed[2] = x1 - x0 + 1;
+   web_changed[3] = y1 - y0 + 1;
+   return TRUE;
 }
 
 /* The canvas takes the screen's size; the screen's pixels are kept as
@@ -78,8 +144,9 @@ static uintptr_t web_write_line(BITMAP *bmp, int line)
  * learns through Module.onAllegroFrame that the program's own first frame is
  * on the canvas: the first one shown with anything on the black screen the
  * graphics mode starts with (which a vsync may show before the program
- * has drawn). */
-EM_JS(int, web_js_canvas_start, (int w, int h), {
+ * has drawn). al.frames and al.pixels count the rectangles put on the
+ * canvas and their pixels. */
+EM_JS(int, web_js_canvas_start, (int w, int h, unsigned char *memory, unsigned char *shown), {
    var al = Module["__allegro"] = Module["__allegro"] || {};
    var canvas = Module["canvas"] || document.querySelector("canvas");
    if (!canvas)
@@ -91,14 +158,21 @@ EM_JS(int, web_js_canvas_start, (int w, int h), {
    if (!al.context)
       return -1;
    al.image = al.context.createImageData(w, h);
-   al.from = al.to = null;
+   /* Signed views keep the copy in small integers: a third faster. */
+   al.to = new Int32Array(al.image.data.buffer);
+   al.w = w;
+   al.screen = memory;  /* for the tests, which compare the canvas with it */
+   al.shown = shown;
    al.pending = false;
-   al.frames = 0;
+   al.frames = al.pixels = 0;
    al.told = false;
    return 0;
 });
 
-EM_JS(void, web_js_canvas_show, (unsigned char *memory, int w, int h), {
+/* At the browser's frame, the rectangle of the screen that differs from the
+ * canvas (web_gfx_changed) is put on it alone, made opaque on the way: the
+ * game draws every pass, but what it draws changes in a few small places. */
+EM_JS(void, web_js_canvas_show, (int *changed), {
    var al = Module["__allegro"];
    if (al.pending)
       return;
@@ -106,45 +180,36 @@ EM_JS(void, web_js_canvas_show, (unsigned char *memory, int w, int h), {
    if (!al.show) {
       al.show = function() {
          al.pending = false;
-         if (!al.image)
+         if (!al.image || !_web_gfx_changed())
             return;
-         var n = al.n;
-         /* Signed views keep the loop in small integers: a third faster. */
-         if (!al.from || al.from.buffer !== HEAPU8.buffer)
-            al.from = new Int32Array(HEAPU8.buffer, al.memory, n);
-         if (!al.to)
-            al.to = new Int32Array(al.image.data.buffer);
-         /* A frame the same as the one shown is not put again: the game
-          * draws every pass, but what it draws changes a few times a second. */
-         var from = al.from, to = al.to, i = 0;
-         while (i < n && to[i] === (from[i] | -16777216))
-            i++;
-         if (i == n)
-            return;
-         for (; i < n; i++)
-            to[i] = from[i] | -16777216;
-         al.context.putImageData(al.image, 0, 0);
+         var r = al.changed >> 2, x = HEAP32[r], y = HEAP32[r + 1];
+         var w = HEAP32[r + 2], h = HEAP32[r + 3], n = al.w;
+         var from = HEAP32, to = al.to, s = al.shown >> 2, i, j, b, e;
+         for (j = y; j < y + h; j++) {
+            b = j * n;
+            for (i = b + x, e = b + x + w; i < e; i++)
+               to[i] = from[s + i] | -16777216;
+         }
+         al.context.putImageData(al.image, 0, 0, x, y, w, h);
          al.frames++;
+         al.pixels += w * h;
          if (!al.told) {
-            for (i = 0; i < n && (to[i] & 16777215) === 0; i++)
-               ;
-            if (i < n) {
-               al.told = true;
-               if (Module["onAllegroFrame"])
-                  Module["onAllegroFrame"]();
-            }
+            for (j = y; j < y + h && !al.told; j++)
+               for (i = j * n + x, e = j * n + x + w; i < e && !al.told; i++)
+                  al.told = (to[i] & 16777215) !== 0;
+            if (al.told && Module["onAllegroFrame"])
+               Module["onAllegroFrame"]();
          }
       };
    }
-   al.memory = memory;
-   al.n = w * h;
+   al.changed = changed;
    requestAnimationFrame(al.show);
 });
 
 EM_JS(void, web_js_canvas_stop, (void), {
    var al = Module["__allegro"];
    if (al)
-      al.image = al.from = al.to = null;
+      al.image = al.to = null;
 });
 
 EM_JS(void, web_js_cursor, (int shown), {
@@ -152,6 +217,13 @@ EM_JS(void, web_js_cursor, (int shown), {
    if (canvas)
       canvas.style.cursor = shown ? "" : "none";
 });
+
+static void web_gfx_free(void)
+{
+   _AL_FREE(web_screen_memory);
+   _AL_FREE(web_screen_shown);
+   web_screen_memory = web_screen_shown = NULL;
+}
 
 static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 {
@@ -169,16 +241,21 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported screen size"));
       return NULL;
    }
-   if (web_js_canvas_start(w, h) != 0) {
-      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("The page has no canvas"));
-      return NULL;
-   }
    web_screen_memory = _AL_MALLOC_ATOMIC(w * h * 4);
-   if (!web_screen_memory) {
+   web_screen_shown = _AL_MALLOC_ATOMIC(w * h * 4);
+   if (!web_screen_memory || !web_screen_shown) {
+      web_gfx_free();
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
       return NULL;
    }
    memset(web_screen_memory, 0, w * h * 4);
+   /* Unlike any screen (all opaque on the canvas), so the first frame is put whole. */
+   memset(web_screen_shown, 0xff, w * h * 4);
+   if (web_js_canvas_start(w, h, web_screen_memory, web_screen_shown) != 0) {
+      web_gfx_free();
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("The page has no canvas"));
+      return NULL;
+   }
 
    _rgb_r_shift_32 = 0;
    _rgb_g_shift_32 = 8;
@@ -190,8 +267,8 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    gfx_web.vid_mem = w * h * 4;
    b = _make_bitmap(w, h, (uintptr_t)web_screen_memory, &gfx_web, 32, w * 4);
    if (!b) {
-      _AL_FREE(web_screen_memory);
-      web_screen_memory = NULL;
+      web_js_canvas_stop();
+      web_gfx_free();
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
       return NULL;
    }
@@ -199,6 +276,8 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    web_screen_w = w;
    web_screen_h = h;
    web_screen_drawn = TRUE;
+   web_lines_first = 0;
+   web_lines_last = h - 1;
    return b;
 }
 
@@ -206,15 +285,14 @@ static void web_gfx_exit(BITMAP *b)
 {
    (void)b;
    web_js_canvas_stop();
-   _AL_FREE(web_screen_memory);
-   web_screen_memory = NULL;
+   web_gfx_free();
 }
 
 void _web_gfx_poll(void)
 {
    if (web_screen_memory && web_screen_drawn) {
       web_screen_drawn = FALSE;
-      web_js_canvas_show(web_screen_memory, web_screen_w, web_screen_h);
+      web_js_canvas_show(web_changed);
    }
 }
 
