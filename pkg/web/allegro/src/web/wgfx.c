@@ -1,10 +1,11 @@
 /*
  *      The browser port's graphics driver: a windowed screen in memory that
  *      reaches the page's <canvas> at the browser's next frame after it was
- *      drawn on, at most once a frame, and only the rectangle that changed.
- *      Drawing marks the lines of the screen through its line hook
- *      (write_bank), so a screen left alone costs the page nothing, and only
- *      the lines drawn on are compared with what the canvas shows.
+ *      changed, at most once a frame, and only the rectangle that changed.
+ *      Drawing marks the lines it reaches through the screen's line hook
+ *      (write_bank); a blit from memory, the game's copy of its picture,
+ *      copies and marks only the pixels that differ. A screen left alone, or
+ *      drawn the same, costs the page no frame.
  *      The pointer is the browser's own.
  *
  *      See readme.txt for copyright information.
@@ -64,79 +65,73 @@ GFX_DRIVER gfx_web =
 };
 
 static unsigned char *web_screen_memory = NULL;
-/* What the canvas shows, or will at the browser's next frame. */
-static unsigned char *web_screen_shown = NULL;
-static volatile int web_screen_drawn = FALSE;
 static int web_screen_w, web_screen_h;
-/* The lines drawn on since the last look for changes (first > last: none). */
-static int web_lines_first, web_lines_last;
-/* The rectangle web_gfx_changed found: x, y, width, height. */
+/* What changed on the screen since the canvas last showed it: x0, y0, x1, y1
+ * (x1, y1 past the end); empty when x0 >= x1. The page empties it when it
+ * puts that rectangle on the canvas. */
 static int web_changed[4];
+/* The screen's drawing functions: the 32-bit ones, but for blits from memory. */
+static GFX_VTABLE web_screen_vtable;
 
-/* Every drawing function reaches a screen line through this hook. */
+static void web_no_change(void)
+{
+   web_changed[0] = web_screen_w;
+   web_changed[1] = web_screen_h;
+   web_changed[2] = web_changed[3] = 0;
+}
+
+static void web_mark(int x0, int y0, int x1, int y1)
+{
+   web_changed[0] = MIN(web_changed[0], x0);
+   web_changed[1] = MIN(web_changed[1], y0);
+   web_changed[2] = MAX(web_changed[2], x1);
+   web_changed[3] = MAX(web_changed[3], y1);
+}
+
+/* Every drawing function but the blit below reaches a screen line through
+ * this hook: the whole line counts as changed. */
 static uintptr_t web_write_line(BITMAP *bmp, int line)
 {
-   web_screen_drawn = TRUE;
-   if (line < web_lines_first)
-      web_lines_first = line;
-   if (line > web_lines_last)
-      web_lines_last = line;
+   web_mark(0, line, web_screen_w, line + 1);
    return (uintptr_t)bmp->line[line];
 }
 
-static int web_same_line(const uint32_t *a, const uint32_t *b, int n)
+/* The first pixel from i on where a and b differ, n if none; two at a time
+ * where both lines allow it. */
+static int web_first_difference(const uint32_t *a, const uint32_t *b, int i, int n)
 {
-   int i = 0;
-   /* Two pixels at a time where both lines allow it: twice as fast. */
-   if ((((uintptr_t)a | (uintptr_t)b) & 7) == 0) {
-      const uint64_t *a2 = (const uint64_t *)a, *b2 = (const uint64_t *)b;
-      for (; i + 1 < n; i += 2)
-         if (a2[i / 2] != b2[i / 2])
-            return FALSE;
+   if ((((uintptr_t)(a + i) | (uintptr_t)(b + i)) & 7) == 0) {
+      const uint64_t *a2 = (const uint64_t *)(a + i), *b2 = (const uint64_t *)(b + i);
+      int k = 0;
+      while (i + 1 < n && a2[k] == b2[k]) {
+         i += 2;
+         k++;
+      }
    }
-   for (; i < n; i++)
-      if (a[i] != b[i])
-         return FALSE;
-   return TRUE;
+   while (i < n && a[i] == b[i])
+      i++;
+   return i;
 }
 
-/* Called by the page at its frame: finds the smallest rectangle holding every
- * pixel of the lines drawn on that differs from what the canvas shows, takes
- * it into what the canvas shows and leaves it in web_changed; FALSE when
- * nothing differs. */
-EMSCRIPTEN_KEEPALIVE int web_gfx_changed(void)
+/* The game copies its whole picture to the screen every pass, and most of
+ * it is what the screen already holds: only the pixels that differ are
+ * copied and marked, so a pass that changed nothing costs the page no frame. */
+static void web_blit_from_memory(BITMAP *source, BITMAP *dest, int source_x, int source_y,
+                                 int dest_x, int dest_y, int width, int height)
 {
-   const uint32_t *now = (const uint32_t *)web_screen_memory;
-   uint32_t *shown = (uint32_t *)web_screen_shown;
-   int w = web_screen_w, x0 = w, x1 = -1, y0 = -1, y1 = -1, y, i, j;
+   int y;
 
-   if (!now)
-      return FALSE;
-   for (y = web_lines_first; y <= web_lines_last; y++) {
-      const uint32_t *a = now + y * w, *b = shown + y * w;
-      if (web_same_line(a, b, w))
+   for (y = 0; y < height; y++) {
+      const uint32_t *a = (const uint32_t *)source->line[source_y + y] + source_x;
+      uint32_t *b = (uint32_t *)dest->line[dest_y + y] + dest_x;
+      int i = web_first_difference(a, b, 0, width), j = width - 1;
+      if (i == width)
          continue;
-      for (i = 0; a[i] == b[i]; i++)
-         ;
-      for (j = w - 1; a[j] == b[j]; j--)
-         ;
-      x0 = MIN(x0, i);
-      x1 = MAX(x1, j);
-      if (y0 < 0)
-         y0 = y;
-      y1 = y;
+      while (a[j] == b[j])
+         j--;
+      memcpy(b + i, a + i, (j - i + 1) * 4);
+      web_mark(dest_x + i, dest_y + y, dest_x + j + 1, dest_y + y + 1);
    }
-   web_lines_first = web_screen_h;
-   web_lines_last = -1;
-   if (y0 < 0)
-      return FALSE;
-   for (y = y0; y <= y1; y++)
-      memcpy(shown + y * w + x0, now + y * w + x0, (x1 - x0 + 1) * 4);
-   web_changed[0] = x0;
-   web_changed[1] = y0;
-   web_changed[2] = x1 - x0 + 1;
-   web_changed[3] = y1 - y0 + 1;
-   return TRUE;
 }
 
 /* The canvas takes the screen's size; the screen's pixels are kept as
@@ -146,7 +141,7 @@ EMSCRIPTEN_KEEPALIVE int web_gfx_changed(void)
  * graphics mode starts with (which a vsync may show before the program
  * has drawn). al.frames and al.pixels count the rectangles put on the
  * canvas and their pixels. */
-EM_JS(int, web_js_canvas_start, (int w, int h, unsigned char *memory, unsigned char *shown), {
+EM_JS(int, web_js_canvas_start, (int w, int h, unsigned char *memory, int *changed), {
    var al = Module["__allegro"] = Module["__allegro"] || {};
    var canvas = Module["canvas"] || document.querySelector("canvas");
    if (!canvas)
@@ -161,18 +156,18 @@ EM_JS(int, web_js_canvas_start, (int w, int h, unsigned char *memory, unsigned c
    /* Signed views keep the copy in small integers: a third faster. */
    al.to = new Int32Array(al.image.data.buffer);
    al.w = w;
-   al.screen = memory;  /* for the tests, which compare the canvas with it */
-   al.shown = shown;
+   al.h = h;
+   al.screen = memory;
+   al.changed = changed;
    al.pending = false;
    al.frames = al.pixels = 0;
    al.told = false;
    return 0;
 });
 
-/* At the browser's frame, the rectangle of the screen that differs from the
- * canvas (web_gfx_changed) is put on it alone, made opaque on the way: the
- * game draws every pass, but what it draws changes in a few small places. */
-EM_JS(void, web_js_canvas_show, (int *changed), {
+/* At the browser's frame the rectangle that changed is put on the canvas
+ * alone, made opaque on the way, and the record of changes emptied. */
+EM_JS(void, web_js_canvas_show, (void), {
    var al = Module["__allegro"];
    if (al.pending)
       return;
@@ -180,11 +175,16 @@ EM_JS(void, web_js_canvas_show, (int *changed), {
    if (!al.show) {
       al.show = function() {
          al.pending = false;
-         if (!al.image || !_web_gfx_changed())
+         if (!al.image)
             return;
          var r = al.changed >> 2, x = HEAP32[r], y = HEAP32[r + 1];
-         var w = HEAP32[r + 2], h = HEAP32[r + 3], n = al.w;
-         var from = HEAP32, to = al.to, s = al.shown >> 2, i, j, b, e;
+         var w = HEAP32[r + 2] - x, h = HEAP32[r + 3] - y, n = al.w;
+         if (w <= 0 || h <= 0)
+            return;
+         HEAP32[r] = n;
+         HEAP32[r + 1] = al.h;
+         HEAP32[r + 2] = HEAP32[r + 3] = 0;
+         var from = HEAP32, to = al.to, s = al.screen >> 2, i, j, b, e;
          for (j = y; j < y + h; j++) {
             b = j * n;
             for (i = b + x, e = b + x + w; i < e; i++)
@@ -202,7 +202,6 @@ EM_JS(void, web_js_canvas_show, (int *changed), {
          }
       };
    }
-   al.changed = changed;
    requestAnimationFrame(al.show);
 });
 
@@ -221,8 +220,7 @@ EM_JS(void, web_js_cursor, (int shown), {
 static void web_gfx_free(void)
 {
    _AL_FREE(web_screen_memory);
-   _AL_FREE(web_screen_shown);
-   web_screen_memory = web_screen_shown = NULL;
+   web_screen_memory = NULL;
 }
 
 static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
@@ -242,16 +240,12 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
       return NULL;
    }
    web_screen_memory = _AL_MALLOC_ATOMIC(w * h * 4);
-   web_screen_shown = _AL_MALLOC_ATOMIC(w * h * 4);
-   if (!web_screen_memory || !web_screen_shown) {
-      web_gfx_free();
+   if (!web_screen_memory) {
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
       return NULL;
    }
    memset(web_screen_memory, 0, w * h * 4);
-   /* Unlike any screen (all opaque on the canvas), so the first frame is put whole. */
-   memset(web_screen_shown, 0xff, w * h * 4);
-   if (web_js_canvas_start(w, h, web_screen_memory, web_screen_shown) != 0) {
+   if (web_js_canvas_start(w, h, web_screen_memory, web_changed) != 0) {
       web_gfx_free();
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("The page has no canvas"));
       return NULL;
@@ -273,11 +267,14 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
       return NULL;
    }
    b->write_bank = web_write_line;
+   web_screen_vtable = *b->vtable;
+   web_screen_vtable.blit_from_memory = web_blit_from_memory;
+   b->vtable = &web_screen_vtable;
    web_screen_w = w;
    web_screen_h = h;
-   web_screen_drawn = TRUE;
-   web_lines_first = 0;
-   web_lines_last = h - 1;
+   /* The black screen the mode starts with, whole on the canvas. */
+   web_no_change();
+   web_mark(0, 0, w, h);
    return b;
 }
 
@@ -290,10 +287,8 @@ static void web_gfx_exit(BITMAP *b)
 
 void _web_gfx_poll(void)
 {
-   if (web_screen_memory && web_screen_drawn) {
-      web_screen_drawn = FALSE;
-      web_js_canvas_show(web_changed);
-   }
+   if (web_screen_memory && web_changed[0] < web_changed[2])
+      web_js_canvas_show();
 }
 
 /* The browser paces its frames itself. */
