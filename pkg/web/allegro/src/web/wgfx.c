@@ -8,7 +8,8 @@
  *      drawn the same, costs the page no frame.
  *      The pointer is the browser's own.
  *
- *      See readme.txt for copyright information.
+ *      Allegro's giftware licence, as the rest of the library: its text is in
+ *      pkg/debian/copyright (License: Allegro-gift-ware) and the library's readme.txt.
  */
 
 #include <emscripten.h>
