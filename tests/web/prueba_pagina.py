@@ -465,8 +465,9 @@ class Pagina(v.GameTestCase):
                         pagina = v.wait_for(lambda: marco_de(self.display.navegador, juego.pagina),
                                             what="the frame's target")
                     if luego:
-                        v.wait_for(lambda: pagina.evaluar("document.body.dataset.estado") ==
-                                   "jugando", what="the game playing")
+                        v.wait_for(lambda: pagina.evaluar(
+                            "document.body && document.body.dataset.estado") == "jugando",
+                            what="the game playing")
                         pagina.evaluar(luego)
                     dicho = v.wait_for(lambda: pagina.evaluar(
                         "document.body && document.body.dataset.estado === 'error' && "
