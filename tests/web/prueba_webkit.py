@@ -1,8 +1,9 @@
 """The page in WebKit (WebKitGTK's MiniBrowser over WebDriver, the engine of
 every browser on iPhones and iPads), the things that differ between engines:
-it loads to playing, the picture on the screen in whole-pixel blocks at 1 x
-and 2 x, keys move the piece, P pauses, a hidden (minimised) page pauses,
-and a reload plays with the server gone.
+it loads to playing (loaded unseen, behind "Click to play"), the picture on
+the screen in whole-pixel blocks at 1 x and 2 x, keys move the piece, P
+pauses, a hidden (minimised) page pauses, and a reload plays with the
+server gone.
 
     prueba_webkit.py CARPETA_WEB [unittest options]
 
@@ -58,9 +59,11 @@ class WebKit(unittest.TestCase):
                 f.write(png)
         return png
 
-    def jugar(self, wk, url):
-        """Loads the page, through "Click to play" if it asks, to the first frame."""
-        wk.orden("POST", "url", url=url)
+    def jugar(self, wk, url=None):
+        """Loads the page (or waits for the one loading), through "Click to
+        play" if it asks, to the first frame."""
+        if url:
+            wk.orden("POST", "url", url=url)
         estado = v.wait_for(lambda: (lambda e: e if e not in (None, "cargando") else None)(
             wk.guion(LUGAR)[0]), what="the page to leave its loading")
         if estado == "clic":
@@ -96,7 +99,15 @@ class WebKit(unittest.TestCase):
         servidor = nav.Servidor(self.carpeta)
         try:
             with webdriver.WebKit(1360, 960) as wk:
-                self.jugar(wk, servidor.url)
+                # Loaded in a minimised window, the page waits behind "Click to
+                # play", the game not begun, and plays once shown and focused.
+                wk.orden("POST", "window/minimize")
+                wk.orden("POST", "url", url=servidor.url)
+                v.wait_for(lambda: wk.guion(LUGAR)[0] == "clic", what="Click to play")
+                self.assertFalse(wk.guion("return !!Module.calledRun"), "the game began unseen")
+                wk.orden("POST", "window/maximize")
+                wk.ventana(1360, 960)
+                self.jugar(wk)
                 # One visit is enough: its worker in control with its cache.
                 v.wait_for(lambda: wk.guion(
                     "caches.keys().then(k => window.__cacheListo = navigator.serviceWorker"
