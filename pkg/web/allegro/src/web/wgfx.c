@@ -90,10 +90,11 @@ static void web_mark(int x0, int y0, int x1, int y1)
 }
 
 /* Every drawing function but the blit below reaches a screen line through
- * this hook: the whole line counts as changed. */
+ * this hook: the whole line counts as changed. A sub-bitmap of the screen
+ * counts its lines from its own top (y_ofs). */
 static uintptr_t web_write_line(BITMAP *bmp, int line)
 {
-   web_mark(0, line, web_screen_w, line + 1);
+   web_mark(0, line + bmp->y_ofs, web_screen_w, line + bmp->y_ofs + 1);
    return (uintptr_t)bmp->line[line];
 }
 
@@ -131,7 +132,8 @@ static void web_blit_from_memory(BITMAP *source, BITMAP *dest, int source_x, int
       while (a[j] == b[j])
          j--;
       memcpy(b + i, a + i, (j - i + 1) * 4);
-      web_mark(dest_x + i, dest_y + y, dest_x + j + 1, dest_y + y + 1);
+      web_mark(dest->x_ofs + dest_x + i, dest->y_ofs + dest_y + y,
+               dest->x_ofs + dest_x + j + 1, dest->y_ofs + dest_y + y + 1);
    }
 }
 
