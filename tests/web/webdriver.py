@@ -155,10 +155,6 @@ class WebKit:
         """The value a function body returns on the page."""
         return self.orden("POST", "execute/sync", script=cuerpo, args=list(argumentos))
 
-    def guion_asincrono(self, cuerpo, *argumentos):
-        """The value a function body passes to its last argument, a callback."""
-        return self.orden("POST", "execute/async", script=cuerpo, args=list(argumentos))
-
     def ventana(self, ancho, alto):
         """The window resized so that the page's viewport is ancho x alto
         (the window's own bars take the rest)."""
