@@ -196,7 +196,11 @@ void rectanguloLleno(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
 void rectangulo(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
     if (hiloDelJuego) {
         vtablaMemoria.rect(bmp, x1, y1, x2, y2, color);
-        mostrarAmpliado(x1, y1, x2, y2);
+        // Its four sides, not what they enclose.
+        mostrarAmpliado(x1, y1, x2, y1);
+        mostrarAmpliado(x1, y2, x2, y2);
+        mostrarAmpliado(x1, y1, x1, y2);
+        mostrarAmpliado(x2, y1, x2, y2);
     }
 }
 
