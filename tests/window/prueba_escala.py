@@ -4,6 +4,7 @@ work area, and the window shows the 680 x 480 picture enlarged N times, each
 game pixel an N x N block; at 100 % it is the window as ever."""
 
 import array
+import ctypes
 import subprocess
 
 import ventana as v
@@ -174,6 +175,65 @@ class Escala(v.GameTestCase):
             shot = game.press_until("Return", v.is_paused, what="the new game paused")
         self.assertEqual(shot.count(v.FONDO_FIN, 0, 0, v.WIDTH - 1, v.HEIGHT - 1), 0)
         self.assertEqual(game.esc_until_exit(), 0)
+
+    # Without colour cursors (remote X, XCURSOR_CORE=1) the library would draw
+    # its own pointer into the game's picture, at the window's coordinates:
+    # enlarged, at twice its place and size. Above 1 x the pointer is the
+    # system's, drawn by X over the window and never into it.
+    def test_the_pointer_is_the_systems_and_not_in_the_picture(self):
+        primero = self.ampliado(2, {"GRAVANE_ESCALA": "2"})
+        referencia = primero.wait_screen(v.is_game_frame)
+        self.assertEqual(primero.esc_until_exit(), 0)
+        for env in ({"GRAVANE_ESCALA": "2"}, {"GRAVANE_ESCALA": "2", "XCURSOR_CORE": "1"}):
+            with self.subTest(env=env):
+                game = self.ampliado(2, env)
+                ox, oy = game.origin
+                # Over the background left of the board, a place no frame changes.
+                subprocess.run(["xdotool", "mousemove", str(ox + 60), str(oy + 100)],
+                               env=self.display.env, check=True)
+                try:
+                    v.wait_for(lambda: cursor_visible(self.display), 10,
+                               what="a visible X pointer over the window")
+                except v.TimeoutExpired:
+                    self.fail("X shows no pointer over the window: the library hid it to "
+                              "draw its own")
+                shot = game.wait_screen(v.is_game_frame)
+                self.assertEqual(sin_cambiantes(shot), sin_cambiantes(referencia),
+                                 "a pointer drawn into the game's picture")
+                self.assertEqual(game.esc_until_exit(), 0)
+
+
+class _ImagenDelCursor(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def cursor_visible(pantalla):
+    """Whether the pointer X shows now (XFixes, on its own connection) has a
+    pixel that is not transparent: the library's window hides X's pointer
+    when it draws one of its own."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    xfixes = ctypes.CDLL("libXfixes.so.3")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_ImagenDelCursor)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(pantalla.env["DISPLAY"].encode())
+    try:
+        imagen = xfixes.XFixesGetCursorImage(dpy)
+        if not imagen:
+            return False
+        c = imagen.contents
+        visible = any(c.pixels[i] >> 24 for i in range(c.width * c.height))
+        x11.XFree(imagen)
+        return visible
+    finally:
+        x11.XCloseDisplay(dpy)
 
 
 class EscalaSinSitio(v.GameTestCase):
