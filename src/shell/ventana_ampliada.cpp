@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <allegro.h>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -245,7 +246,32 @@ int leerEscala(const char* texto) {
 }
 
 int escalaFijada() {
-    return leerEscala(std::getenv("GRAVANE_ESCALA"));
+    const char* texto = std::getenv("GRAVANE_ESCALA");
+    const int n = leerEscala(texto);
+    static bool dicho = false;
+    if (texto != nullptr && n == 0 && !dicho) {
+        std::fprintf(stderr,
+                     "gravane: GRAVANE_ESCALA=\"%s\" is ignored: it takes a whole number from 1 "
+                     "to %d\n",
+                     texto, escalaMaxima);
+        dicho = true;
+    }
+    return n;
+}
+
+int escalaQueCabe(int n, bool fijada, const std::function<bool(int)>& cabe) {
+    const int pedida = n;
+    while (n > 1 && !cabe(n)) {
+        --n;
+    }
+    n = std::max(n, 1);
+    if (fijada && n < pedida) {
+        std::fprintf(stderr,
+                     "gravane: GRAVANE_ESCALA=%d does not fit the screen's work area: the window "
+                     "opens at %d x\n",
+                     pedida, n);
+    }
+    return n;
 }
 
 // The two bitmaps are made before the window; if either cannot be, or the

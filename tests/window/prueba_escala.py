@@ -117,30 +117,41 @@ class Escala(v.GameTestCase):
         self.area(None, None)
 
     def test_the_scale_taken_from_the_desktop(self):
+        ignorado = "gravane: GRAVANE_ESCALA=\"%s\" is ignored: it takes a whole number from 1 to 8"
+        rebajado = "gravane: GRAVANE_ESCALA=%d does not fit the screen's work area: the window " \
+                   "opens at %d x"
         casos = [
-            # Xft.dpi line, environment, work area, N
-            (None, {}, None, 1),
-            ("Xft.dpi: 96", {}, None, 1),
-            ("Xft.dpi: 120", {}, None, 1),            # 125 % rounds down
-            ("Xft.dpi:\t144", {}, None, 2),           # 150 % rounds up
-            ("Xft.antialias: 1\nXft.dpi: 192.0\nXft.hinting: 1", {}, None, 2),
-            ("Xft.dpi: 288", {}, None, 2),            # 3 x is 2040 wide: lowered to 2
-            ("Xft.dpi: 192", {}, (1920, 1020), 1),    # a panel leaves no room for 2 x
-            ("Xft.dpi: 192", {}, (1920, 1100), 2),
-            (None, {"GDK_SCALE": "2"}, None, 2),
-            ("Xft.dpi: 192", {"GDK_SCALE": "1"}, None, 1),
-            ("Xft.dpi: 96", {"GRAVANE_ESCALA": "2"}, None, 2),
-            ("Xft.dpi: 192", {"GRAVANE_ESCALA": "1"}, None, 1),
-            (None, {"GDK_SCALE": "2", "GRAVANE_ESCALA": "1"}, None, 1),
-            ("Xft.dpi: 96", {"GRAVANE_ESCALA": "3"}, None, 3),  # fixed, fitting or not
-            ("Xft.dpi: 192", {"GRAVANE_ESCALA": "two"}, None, 2),  # not a number: the desktop's
-            ("Xft.dpi: 192", {"GRAVANE_ESCALA": "0"}, None, 2),
+            # Xft.dpi line, environment, work area, N, the line on standard error
+            (None, {}, None, 1, None),
+            ("Xft.dpi: 96", {}, None, 1, None),
+            ("Xft.dpi: 120", {}, None, 1, None),            # 125 % rounds down
+            ("Xft.dpi:\t144", {}, None, 2, None),           # 150 % rounds up
+            ("Xft.antialias: 1\nXft.dpi: 192.0\nXft.hinting: 1", {}, None, 2, None),
+            ("Xft.dpi: 288", {}, None, 2, None),            # 3 x is 2040 wide: lowered to 2
+            ("Xft.dpi: 192", {}, (1920, 1020), 1, None),    # a panel leaves no room for 2 x
+            ("Xft.dpi: 192", {}, (1920, 1100), 2, None),
+            (None, {"GDK_SCALE": "2"}, None, 2, None),
+            ("Xft.dpi: 192", {"GDK_SCALE": "1"}, None, 1, None),
+            ("Xft.dpi: 96", {"GRAVANE_ESCALA": "2"}, None, 2, None),
+            ("Xft.dpi: 192", {"GRAVANE_ESCALA": "1"}, None, 1, None),
+            (None, {"GDK_SCALE": "2", "GRAVANE_ESCALA": "1"}, None, 1, None),
+            # the player's scale that does not fit is lowered, and told
+            ("Xft.dpi: 96", {"GRAVANE_ESCALA": "3"}, None, 2, rebajado % (3, 2)),
+            ("Xft.dpi: 96", {"GRAVANE_ESCALA": "2"}, (1920, 1020), 1, rebajado % (2, 1)),
+        ] + [
+            # a value it does not take is told, and the desktop's scale taken
+            ("Xft.dpi: 192", {"GRAVANE_ESCALA": valor}, None, 2, ignorado % valor)
+            for valor in ("0", "9", "-1", "2x", "", "two")
         ]
-        for recursos, env, area, n in casos:
+        for recursos, env, area, n, aviso in casos:
             with self.subTest(recursos=recursos, env=env, area=area):
                 self.recursos(recursos)
                 self.area(*(area or (None, None)))
-                self.ampliado(n, env, first_frame=False).close()
+                game = self.ampliado(n, env, first_frame=False)
+                lineas = [l for l in game.stderr().splitlines()
+                          if "GRAVANE_ESCALA" in l]
+                self.assertEqual(lineas, [aviso] if aviso else [])
+                game.close()
 
     def test_at_2x_the_first_frame_is_the_1x_one_enlarged(self):
         self.recursos("Xft.dpi: 96")
