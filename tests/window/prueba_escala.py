@@ -261,6 +261,97 @@ class EscalaSinSitio(v.GameTestCase):
         self.assertEqual(game.esc_until_exit(), 0)
 
 
+class _Monitor(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_ulong), ("primary", ctypes.c_int), ("automatic", ctypes.c_int),
+                ("noutput", ctypes.c_int), ("x", ctypes.c_int), ("y", ctypes.c_int),
+                ("width", ctypes.c_int), ("height", ctypes.c_int), ("mwidth", ctypes.c_int),
+                ("mheight", ctypes.c_int), ("outputs", ctypes.POINTER(ctypes.c_ulong))]
+
+
+class _Recursos(ctypes.Structure):
+    _fields_ = [("timestamp", ctypes.c_ulong), ("configTimestamp", ctypes.c_ulong),
+                ("ncrtc", ctypes.c_int), ("crtcs", ctypes.POINTER(ctypes.c_ulong)),
+                ("noutput", ctypes.c_int), ("outputs", ctypes.POINTER(ctypes.c_ulong))]
+
+
+class Monitores:
+    """RandR monitors on Xvfb's one screen, as a desktop with several monitors
+    lists them (XRRSetMonitor, the first one taking Xvfb's output so that its
+    own monitor of the whole screen goes). Xvfb keeps them while this
+    connection lasts."""
+
+    def __init__(self, pantalla, rectangulos):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        xr = ctypes.CDLL("libXrandr.so.2")
+        x11 = self.x11
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xr.XRRGetScreenResources.restype = ctypes.POINTER(_Recursos)
+        xr.XRRGetScreenResources.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xr.XRRSetMonitor.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_Monitor)]
+        xr.XRRGetMonitors.restype = ctypes.POINTER(_Monitor)
+        xr.XRRGetMonitors.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                      ctypes.POINTER(ctypes.c_int)]
+        self.dpy = x11.XOpenDisplay(pantalla.env["DISPLAY"].encode())
+        raiz = x11.XDefaultRootWindow(self.dpy)
+        salida = (ctypes.c_ulong * 1)(xr.XRRGetScreenResources(self.dpy, raiz).contents.outputs[0])
+        for i, (x, y, ancho, alto) in enumerate(rectangulos):
+            m = _Monitor(x11.XInternAtom(self.dpy, b"MONITOR-%d" % i, 0), 0, 0, 1 if i == 0 else 0,
+                         x, y, ancho, alto, ancho * 254 // 960, alto * 254 // 960,
+                         salida if i == 0 else None)
+            xr.XRRSetMonitor(self.dpy, raiz, ctypes.byref(m))
+        x11.XSync(self.dpy, 0)
+        cuantos = ctypes.c_int()
+        lista = xr.XRRGetMonitors(self.dpy, raiz, 1, ctypes.byref(cuantos))
+        self.vistos = [(lista[i].x, lista[i].y, lista[i].width, lista[i].height)
+                       for i in range(cuantos.value)]
+
+    def close(self):
+        self.x11.XCloseDisplay(self.dpy)
+
+
+class EscalaEnVariosMonitores(v.GameTestCase):
+    """A screen of 3840 x 1600 made of a monitor of 1280 x 1024 and one of
+    2560 x 1600 beside it: the scale fits the monitor under the pointer, where
+    a desktop opens the window, not the screen they make together (which has
+    room for 3 x)."""
+
+    display_options = {"width": 3840, "height": 1600}
+
+    def test_the_scale_fits_the_monitor_under_the_pointer(self):
+        monitores = Monitores(self.display, [(0, 0, 1280, 1024), (1280, 0, 2560, 1600)])
+        self.addCleanup(monitores.close)
+        self.assertEqual(sorted(monitores.vistos), [(0, 0, 1280, 1024), (1280, 0, 2560, 1600)],
+                         "RandR does not list the two monitors")
+        subprocess.run(["xrdb", "-load", "-nocpp"], input=b"Xft.dpi: 288\n",
+                       env=self.display.env, check=True)
+        casos = [
+            # pointer, environment, N, the line on standard error
+            ((2000, 800), {}, 3, None),
+            ((600, 500), {}, 1, None),
+            ((600, 500), {"GRAVANE_ESCALA": "2"}, 1,
+             "gravane: GRAVANE_ESCALA=2 does not fit the screen's work area: the window opens "
+             "at 1 x"),
+        ]
+        for puntero, env, n, aviso in casos:
+            with self.subTest(puntero=puntero, env=env):
+                subprocess.run(["xdotool", "mousemove"] + [str(c) for c in puntero],
+                               env=self.display.env, check=True)
+                game = JuegoAmpliado(n, self.display, self.binary, self.fonts, extra_env=env)
+                self.addCleanup(game.close)
+                game.wait_window()
+                self.assertEqual(game.geometry(), (v.WIDTH * n, v.HEIGHT * n))
+                lineas = [l for l in game.stderr().splitlines() if "GRAVANE_ESCALA" in l]
+                self.assertEqual(lineas, [aviso] if aviso else [])
+                game.close()
+
+
 class EscalaTriple(v.GameTestCase):
     """300 % on a screen with room for it."""
 
