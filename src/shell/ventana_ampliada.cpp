@@ -137,7 +137,6 @@ bool columnasDistintas(const unsigned char* a, const unsigned char* b, int w, in
 // dy) will change, taken before the copy (both already clipped by blit()).
 template <typename Pixel>
 void buscarCambios(BITMAP* origen, int sx, int sy, int dx, int dy, int w, int h) {
-    cuantasFranjas = 0;
     for (int fila = 0; fila < h; ++fila) {
         int x0 = 0, x1 = 0;
         if (columnasDistintas<Pixel>(origen->line[sy + fila] + sx * sizeof(Pixel),
@@ -175,12 +174,16 @@ void buscarCambiosDelBloque(BITMAP* origen, int sx, int sy, int dx, int dy, int 
 // bitmap's own and draw only into `screen`: the game does not call them (a
 // test runs each of its drawings at 2 x and compares the window), and the
 // pointer is the system's at every scale above 1, never drawn by the library
-// (see mostrarPuntero).
+// (see elegirPuntero). Drawn on another bitmap than `screen` (the game's bitmap
+// while cambiarEscala changes the mode), they only draw.
 void copiarBloque(BITMAP* origen, BITMAP* bmp, int sx, int sy, int dx, int dy, int w, int h) {
     if (!hiloDelJuego) {
         return;
     }
-    buscarCambiosDelBloque(origen, sx, sy, dx, dy, w, h);
+    cuantasFranjas = 0;
+    if (bmp == screen) {
+        buscarCambiosDelBloque(origen, sx, sy, dx, dy, w, h);
+    }
     vtablaMemoria.blit_to_self(origen, bmp, sx, sy, dx, dy, w, h);
     for (int i = 0; i < cuantasFranjas; ++i) {
         mostrarAmpliado(franjas[i].x0, franjas[i].y0, franjas[i].x1, franjas[i].y1);
@@ -190,13 +193,18 @@ void copiarBloque(BITMAP* origen, BITMAP* bmp, int sx, int sy, int dx, int dy, i
 void rectanguloLleno(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
     if (hiloDelJuego) {
         vtablaMemoria.rectfill(bmp, x1, y1, x2, y2, color);
-        mostrarAmpliado(x1, y1, x2, y2);
+        if (bmp == screen) {
+            mostrarAmpliado(x1, y1, x2, y2);
+        }
     }
 }
 
 void rectangulo(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
     if (hiloDelJuego) {
         vtablaMemoria.rect(bmp, x1, y1, x2, y2, color);
+        if (bmp != screen) {
+            return;
+        }
         // Its four sides, not what they enclose.
         mostrarAmpliado(x1, y1, x2, y1);
         mostrarAmpliado(x1, y2, x2, y2);
@@ -208,7 +216,9 @@ void rectangulo(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
 void dibujarGlifo(BITMAP* bmp, const FONT_GLYPH* glifo, int x, int y, int color, int fondo) {
     if (hiloDelJuego) {
         vtablaMemoria.draw_glyph(bmp, glifo, x, y, color, fondo);
-        mostrarAmpliado(x, y, x + glifo->w - 1, y + glifo->h - 1);
+        if (bmp == screen) {
+            mostrarAmpliado(x, y, x + glifo->w - 1, y + glifo->h - 1);
+        }
     }
 }
 
