@@ -170,12 +170,17 @@ void buscarCambiosDelBloque(BITMAP* origen, int sx, int sy, int dx, int dy, int 
 // bitmap's own function, then show what it changed. Only a call from the
 // game's thread draws: the library's other threads (its timer thread, which
 // would draw a pointer of its own) leave the game's picture alone, so no two
-// threads ever reach the state above. The other entries stay the memory
-// bitmap's own and draw only into `screen`: the game does not call them (a
-// test runs each of its drawings at 2 x and compares the window), and the
-// pointer is the system's at every scale above 1, never drawn by the library
-// (see elegirPuntero). Drawn on another bitmap than `screen` (the game's bitmap
-// while cambiarEscala changes the mode), they only draw.
+// threads ever reach the state above. Not wrapped, and so the memory bitmap's
+// own: pixels, lines and hfill, sprites and characters, the other blits (from
+// memory or system bitmaps, to self forward or backward, masked, between
+// formats), clear, polygons, circles and 3-D. The game calls none of them on
+// `screen` (a test runs each of its drawings at 2 x and 3 x and compares the
+// window; rect() draws its sides with vline and hline inside the wrapped
+// entry); what one drew would only be missing from the window until a frame
+// copied over it. The pointer is the system's at every scale above 1, never
+// drawn by the library (see elegirPuntero). Drawn on another bitmap than
+// `screen` (the game's bitmap while cambiarEscala changes the mode), the
+// wrapped entries only draw.
 void copiarBloque(BITMAP* origen, BITMAP* bmp, int sx, int sy, int dx, int dy, int w, int h) {
     if (!hiloDelJuego) {
         return;
