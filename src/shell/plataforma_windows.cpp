@@ -166,10 +166,11 @@ int abrirVentana(int ancho, int alto) {
     win_set_msg_pre_proc(mensajeDeLaVentana);
     const int fijada = escalaFijada();
     const HWND ventana = win_get_window();
+    const UINT dpi = dpiDeLaVentana(ventana);
     const int n =
-        fijada != 0
-            ? escalaQueCabe(fijada, true, [&](int k) { return cabe(ventana, ancho * k, alto * k); })
-            : escalaParaDpi(ventana, dpiDeLaVentana(ventana), ancho, alto);
+        fijada != 0 ? escalaQueCabe(fijada, true,
+                                    [&](int k) { return cabe(ventana, dpi, ancho * k, alto * k); })
+                    : escalaParaDpi(ventana, dpi, ancho, alto);
     return abrirVentanaAmpliada(ancho, alto, n);
 }
 
