@@ -125,15 +125,26 @@ class PremisaWine(v.GameTestCase):
         game.wait_screen(v.is_game_frame, what="the first frame")
         return game
 
+    def esperar_tamano(self, game, n, what):
+        """Waits for the window at n x; its place read anew. Under a window
+        manager Wine 10 may give the window a new X window as its mode
+        changes: the game's window is then found again by its title."""
+        def ya():
+            try:
+                return game.geometry() == (v.WIDTH * n, v.HEIGHT * n)
+            except subprocess.CalledProcessError:
+                game.window = game.find_window() or game.window
+                return False
+        v.wait_for(ya, what=what)
+        game.n = n
+        game.origin = game.display.origin_of(game.window)
+
     def reescalada(self, game, dpi, n, *rectangulo, cuadro=True):
         """WM_DPICHANGED for `dpi` (with Windows' suggested rectangle, when
         given) and the window at n x, and with `cuadro` the frame drawn
         there, which is returned."""
         sonda("dpi", str(dpi), *[str(c) for c in rectangulo])
-        v.wait_for(lambda: game.geometry() == (v.WIDTH * n, v.HEIGHT * n),
-                   what="the window at %d x" % n)
-        game.n = n
-        game.origin = game.display.origin_of(game.window)
+        self.esperar_tamano(game, n, "the window at %d x" % n)
         return game.wait_screen(v.is_game_frame, what="the frame at %d x" % n) if cuadro else None
 
 
@@ -194,10 +205,7 @@ class EscalaWine(PremisaWine):
         game = self.ampliado(96, 1)
         game.press_until("p", v.is_paused, what="the pause label")
         sonda("dpi", "192")
-        v.wait_for(lambda: game.geometry() == (v.WIDTH * 2, v.HEIGHT * 2),
-                   what="the paused window at 2 x")
-        game.n = 2
-        game.origin = game.display.origin_of(game.window)
+        self.esperar_tamano(game, 2, "the paused window at 2 x")
         game.wait_screen(v.is_paused, what="the paused picture at 2 x")
         game.focus()
         game.press_until("p", lambda s: not v.is_paused(s), what="the pause ended")
