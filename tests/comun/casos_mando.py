@@ -1,0 +1,171 @@
+"""The gamepad's cases, shared by the Windows build under Wine
+(tests/wine/prueba_mando_wine.py) and the browser page (tests/web/prueba_mando_web.py).
+
+A mixin for a ventana.GameTestCase (or the page's adapter of it) whose class
+holds `pad`, a pad_umockdev.PadFalso the game's process sees; each test plugs
+it in (or starts without it) and pulls it out at its end. A press is held
+until the screen shows what it does, as a player holds a button until the
+game answers, then let go: on a busy machine a pass of the game may outlast a
+short press, and the system between the pad and the game (Wine's bus driver,
+the browser's gamepad service) may take a while to show the pad at first.
+"""
+
+import time
+
+import ventana as v
+
+
+def pieza(shot):
+    """The cells of the only piece on the board (the first one of a game)."""
+    board = shot.board()
+    v.only_kind(board)
+    return board
+
+
+def sin_etiqueta(s):
+    """The "Paused" label erased."""
+    return s.count(v.FONDO, *v.PAUSE_LABEL) == 91 * 28
+
+
+def fuera_del_cuadro(s):
+    """A frame of play, the game-over box gone."""
+    return v.is_game_frame(s) and not s.shows(201, 151, v.FONDO_FIN)
+
+
+class CasosMando:
+    pad = None  # the class's PadFalso
+
+    def pulsar_hasta(self, game, boton, condicion, what):
+        """One press of `boton` ("A", "Start", "Izquierda", ...), held until
+        the screen shows condicion(shot); that shot."""
+        self.pad.pulsar(boton)
+        try:
+            return game.wait_screen(condicion, what=what + " (%s held)" % boton)
+        finally:
+            self.pad.soltar(boton)
+
+    def inclinar_hasta(self, game, x, y, condicion, what):
+        self.pad.inclinar(x, y)
+        try:
+            return game.wait_screen(condicion, what=what + " (stick at %d, %d)" % (x, y))
+        finally:
+            self.pad.inclinar(0, 0)
+
+    def con_pad(self, **kwargs):
+        """A game started with the pad plugged in, pulled out when the test ends."""
+        self.pad.enchufar()
+        self.addCleanup(self.desenchufar)
+        return self.start_game(**kwargs)
+
+    def desenchufar(self):
+        if self.pad.enchufado:
+            self.pad.desenchufar()
+
+    def en_vista(self, game, fila=6):
+        """The first piece wholly in view, its lowest block on `fila` or lower,
+        brought there by the d-pad's Down; its cells."""
+        def listo(s):
+            p = pieza(s)
+            return len(p) == 4 and v.lowest(p) >= fila
+        while not listo(game.screenshot()):
+            self.pulsar_hasta(game, "Abajo", lambda s: len(pieza(s)) == 4, "the piece")
+        return pieza(game.wait_screen(listo, timeout=5, what="the piece in view"))
+
+    def perder(self, game):
+        """The d-pad's Down held until the pieces stack up to the top."""
+        self.pad.pulsar("Abajo")
+        try:
+            return game.wait_screen(v.is_game_over_box, timeout=120, what="the game-over box")
+        finally:
+            self.pad.soltar("Abajo")
+
+    # -- the cases
+
+    def test_moves_turn_and_down(self):
+        game = self.con_pad()
+        antes = self.en_vista(game)
+        columna = v.leftmost(antes)
+        # (what the pad does, the change it makes): the d-pad and the stick
+        # move one column; A and the d-pad's Up turn; the stick's Down drops.
+        pasos = [("Izquierda", -1), ("Derecha", +1), ((-32768, 0), -1), ((32767, 0), +1),
+                 ("A", "turn"), ("Arriba", "turn"), ((0, 32767), "down")]
+        for accion, cambio in pasos:
+            ahora = pieza(game.screenshot())
+            if cambio == "turn":
+                esperada = v.turned_clockwise(ahora)
+                if esperada == v.normalise(ahora):  # the square: a turn shows nothing
+                    continue
+                condicion = lambda s: len(pieza(s)) == 4 and v.normalise(pieza(s)) == esperada
+            elif cambio == "down":
+                fila = v.lowest(ahora)
+                condicion = lambda s: len(pieza(s)) == 4 and v.lowest(pieza(s)) > fila
+            else:
+                condicion = lambda s: len(pieza(s)) == 4 and \
+                    v.leftmost(pieza(s)) == columna + cambio
+            que = "%s: %s" % (accion, cambio)
+            if isinstance(accion, tuple):
+                shot = self.inclinar_hasta(game, accion[0], accion[1], condicion, que)
+            else:
+                shot = self.pulsar_hasta(game, accion, condicion, que)
+            columna = v.leftmost(pieza(shot))
+        self.assertEqual(game.esc_until_exit(), 0)
+
+    def test_start_pauses_and_resumes_back_quits_the_pause(self):
+        game = self.con_pad()
+        self.pulsar_hasta(game, "Start", v.is_paused, "the pause")
+        quieta = game.screenshot()
+        # B and the d-pad mean nothing in the pause.
+        for boton in ("B", "Izquierda"):
+            self.pad.pulsar(boton)
+            time.sleep(0.3)
+            self.pad.soltar(boton)
+        time.sleep(0.3)
+        self.assertEqual(game.screenshot().window(), quieta.window(), "something moved")
+        shot = self.pulsar_hasta(game, "Start", sin_etiqueta, "the label erased")
+        game.wait_screen(lambda s: s.board() != shot.board(), what="the piece falling again")
+        self.pulsar_hasta(game, "Start", v.is_paused, "the pause again")
+        self.pad.pulsar("Back")
+        try:
+            self.assertEqual(game.wait_exit(), 0)
+        finally:
+            self.pad.soltar("Back")
+
+    def test_b_and_back_do_nothing_in_play(self):
+        game = self.con_pad()
+        self.en_vista(game, 4)
+        for boton in ("B", "Back"):
+            self.pad.pulsar(boton)
+            time.sleep(0.5)
+            self.pad.soltar(boton)
+        # A still plays: the pad was seen, and the game goes on.
+        antes = pieza(game.screenshot())
+        self.pulsar_hasta(game, "Izquierda", lambda s: v.leftmost(pieza(s)) < v.leftmost(antes),
+                          "a move after B and Back")
+        self.assertTrue(game.running(), "B or Back ended the game")
+        self.assertEqual(game.esc_until_exit(), 0)
+
+    def test_game_over_box_a_plays_again_b_quits(self):
+        game = self.con_pad()
+        self.perder(game)
+        shot = self.pulsar_hasta(game, "A", fuera_del_cuadro, "a new game")
+        board = shot.board()
+        self.assertLessEqual(len(board), 4, "the board was not emptied")
+        self.perder(game)
+        self.pad.pulsar("B")
+        try:
+            self.assertEqual(game.wait_exit(), 0)
+        finally:
+            self.pad.soltar("B")
+
+    def test_plugged_in_after_start_and_pulled_out_in_play(self):
+        game = self.start_game()
+        antes = pieza(game.wait_screen(lambda s: len(pieza(s)) == 4, what="the first piece"))
+        self.pad.enchufar()
+        self.addCleanup(self.desenchufar)
+        self.pulsar_hasta(game, "Derecha", lambda s: len(pieza(s)) == 4 and
+                          v.leftmost(pieza(s)) > v.leftmost(antes), "a move by a pad plugged in")
+        # Pulled out during play: the game goes into its pause, and P resumes.
+        self.pad.desenchufar()
+        game.wait_screen(v.is_paused, what="the pause after the pad went")
+        game.press_until("p", sin_etiqueta, what="the label erased by P")
+        self.assertEqual(game.esc_until_exit(), 0)
