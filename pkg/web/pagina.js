@@ -473,11 +473,41 @@
     fijarEstado("terminado");
     document.getElementById("fin").hidden = false;
     document.getElementById("otra-vez").focus({ preventScroll: true });
+    esperarBotonA(jugarOtraVez);
   }
 
-  document.getElementById("otra-vez").addEventListener("click", function () {
+  function jugarOtraVez() {
     window.location.reload();
-  });
+  }
+
+  document.getElementById("otra-vez").addEventListener("click", jugarOtraVez);
+
+  // A pad's A (the south button of a standard pad) pressed on the cover: the
+  // game, which read the pads, has ended, so the page reads them each frame
+  // until then. A held as the cover came must be let go first.
+  function esperarBotonA(accion) {
+    if (!navigator.getGamepads) {
+      return;
+    }
+    var antes = true;
+    var mirar = function () {
+      var pads = navigator.getGamepads();
+      var ahora = false;
+      for (var i = 0; i < pads.length; i++) {
+        var p = pads[i];
+        if (p && p.connected && p.mapping === "standard" && p.buttons[0] && p.buttons[0].pressed) {
+          ahora = true;
+        }
+      }
+      if (ahora && !antes) {
+        accion();
+        return;
+      }
+      antes = ahora;
+      window.requestAnimationFrame(mirar);
+    };
+    window.requestAnimationFrame(mirar);
+  }
 
   // ---------------------------------------------------------------- start
 

@@ -14,6 +14,8 @@ import time
 
 import ventana as v
 
+REINTENTO = 2.0  # seconds a press is held before it is made again
+
 
 def pieza(shot):
     """The cells of the only piece on the board (the first one of a game)."""
@@ -36,20 +38,38 @@ class CasosMando:
     pad = None  # the class's PadFalso
 
     def pulsar_hasta(self, game, boton, condicion, what):
-        """One press of `boton` ("A", "Start", "Izquierda", ...), held until
-        the screen shows condicion(shot); that shot."""
-        self.pad.pulsar(boton)
-        try:
-            return game.wait_screen(condicion, what=what + " (%s held)" % boton)
-        finally:
-            self.pad.soltar(boton)
+        """`boton` ("A", "Start", "Izquierda", ...) pressed and held until the
+        screen shows condicion(shot), and that shot. A press made before the
+        system has shown the pad to the game (Wine's bus driver and the
+        browsers take a moment after a plug; a browser shows a pad only once
+        a button is pressed) is never seen: such a press is let go after a
+        while and made again, as a player presses again."""
+        return self._hasta(game, lambda: self.pad.pulsar(boton), lambda: self.pad.soltar(boton),
+                           condicion, what + " (%s held)" % boton)
 
     def inclinar_hasta(self, game, x, y, condicion, what):
-        self.pad.inclinar(x, y)
-        try:
-            return game.wait_screen(condicion, what=what + " (stick at %d, %d)" % (x, y))
-        finally:
-            self.pad.inclinar(0, 0)
+        return self._hasta(game, lambda: self.pad.inclinar(x, y), lambda: self.pad.inclinar(0, 0),
+                           condicion, what + " (stick at %d, %d)" % (x, y))
+
+    def pulsar_hasta_salir(self, game, boton):
+        """`boton` pressed, and made again, until the game ends; its status."""
+        return self._hasta(game, lambda: self.pad.pulsar(boton), lambda: self.pad.soltar(boton),
+                           None, "the game to end (%s held)" % boton)
+
+    def _hasta(self, game, hacer, deshacer, condicion, what, limite=v.DEFAULT_TIMEOUT):
+        fin = time.monotonic() + limite
+        while True:
+            hacer()
+            try:
+                if condicion is None:
+                    return game.wait_exit(REINTENTO)
+                return game.wait_screen(condicion, timeout=REINTENTO, what=what)
+            except v.TimeoutExpired:
+                if time.monotonic() > fin:
+                    raise v.TimeoutExpired("timed out after %.0f s waiting for %s" % (limite, what))
+            finally:
+                deshacer()
+            time.sleep(0.1)
 
     def con_pad(self, **kwargs):
         """A game started with the pad plugged in, pulled out when the test ends."""
@@ -73,11 +93,8 @@ class CasosMando:
 
     def perder(self, game):
         """The d-pad's Down held until the pieces stack up to the top."""
-        self.pad.pulsar("Abajo")
-        try:
-            return game.wait_screen(v.is_game_over_box, timeout=120, what="the game-over box")
-        finally:
-            self.pad.soltar("Abajo")
+        return self._hasta(game, lambda: self.pad.pulsar("Abajo"), lambda: self.pad.soltar("Abajo"),
+                           v.is_game_over_box, "the game-over box (Abajo held)", limite=120)
 
     # -- the cases
 
@@ -124,11 +141,7 @@ class CasosMando:
         shot = self.pulsar_hasta(game, "Start", sin_etiqueta, "the label erased")
         game.wait_screen(lambda s: s.board() != shot.board(), what="the piece falling again")
         self.pulsar_hasta(game, "Start", v.is_paused, "the pause again")
-        self.pad.pulsar("Back")
-        try:
-            self.assertEqual(game.wait_exit(), 0)
-        finally:
-            self.pad.soltar("Back")
+        self.assertEqual(self.pulsar_hasta_salir(game, "Back"), 0)
 
     def test_b_and_back_do_nothing_in_play(self):
         game = self.con_pad()
@@ -151,11 +164,7 @@ class CasosMando:
         board = shot.board()
         self.assertLessEqual(len(board), 4, "the board was not emptied")
         self.perder(game)
-        self.pad.pulsar("B")
-        try:
-            self.assertEqual(game.wait_exit(), 0)
-        finally:
-            self.pad.soltar("B")
+        self.assertEqual(self.pulsar_hasta_salir(game, "B"), 0)
 
     def test_plugged_in_after_start_and_pulled_out_in_play(self):
         game = self.start_game()

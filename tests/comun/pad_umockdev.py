@@ -41,7 +41,9 @@ def bajo_umockdev():
     Debian's python3, unless it already runs so: a test bed's devices and
     uevents are made through the preload in the process that makes them, and
     the processes it starts inherit it."""
-    if UMockdev is not None and UMockdev.in_mock_environment():
+    if "libumockdev-preload" in os.environ.get("LD_PRELOAD", ""):
+        if UMockdev is None:
+            sys.exit("the fake pad needs Debian's gir1.2-umockdev-1.0 and python3-gi")
         return
     if not shutil.which("umockdev-wrapper") or not os.path.exists(PYTHON):
         sys.exit("the fake pad needs Debian's umockdev, gir1.2-umockdev-1.0 and python3-gi")

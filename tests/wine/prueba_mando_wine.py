@@ -23,8 +23,8 @@ import pad_umockdev  # noqa: E402
 
 pad_umockdev.bajo_umockdev()  # runs this script again under the preload, when it is not
 
-import casos_mando  # noqa: E402
 import wine  # noqa: E402
+import casos_mando  # noqa: E402
 
 import ventana as v  # noqa: E402  (on the path through wine)
 
