@@ -93,6 +93,9 @@ def _responder(pad, client):
     tipo = chr((pedido >> 8) & 0xff)
     numero = pedido & 0xff
     tamano = (pedido >> 16) & 0x3fff
+    if client.get_devnode() in pad.idos:
+        client.complete(-1, 19)  # ENODEV: the node of a pad pulled out, still held open
+        return True
     respuesta = pad._evdev(numero, tamano) if tipo == "E" else \
         pad._joydev(numero, tamano) if tipo == "j" else None
     if respuesta is None:
@@ -123,6 +126,9 @@ class PadFalso:
         self._numero = 0  # each plug a new device, as the kernel numbers them
         self._fds = {}
         self._secundarios = []
+        self.idos = set()  # the nodes of pads pulled out
+        self._viejos = []  # their ptys' descriptors
+        self._atendidos = []  # every node given a handler
 
     def _girar(self):
         self._contexto.push_thread_default()
@@ -187,6 +193,7 @@ class PadFalso:
         for nodo in self.nodos:
             self._fds[nodo] = self._nodo_de_pty(nodo)
             self._en_el_bucle(lambda n=nodo: self.banco.attach_ioctl(n, self._respuestas))
+            self._atendidos.append(nodo)
         self.enchufado = True
         # The test bed sends each device's "add" uevent as it makes it.
         self.banco.add_from_string("\n".join(texto))
@@ -208,15 +215,25 @@ class PadFalso:
     def desenchufar(self):
         assert self.enchufado
         self.enchufado = False
-        for ruta in self.nodos.values():
+        # As the kernel takes a pad away: its nodes go first, then the
+        # uevents, the nodes' and then their parent's.
+        for nodo in self.nodos:
+            ruta = os.path.join(self.raiz, nodo.lstrip("/"))
+            if os.path.lexists(ruta):
+                os.unlink(ruta)
+        for ruta in list(self.nodos.values()) + [self.padre]:
             self.banco.uevent(ruta, "remove")
+        # The nodes' handlers stay: a program that still holds one open gets
+        # ENODEV for its ioctls, as from the kernel, where umockdev would end it.
         for nodo, ruta in self.nodos.items():
-            self._en_el_bucle(lambda n=nodo: self.banco.detach_ioctl(n))
+            self.idos.add(nodo)
             self.banco.remove_device(ruta)
         self.banco.remove_device(self.padre)
         self._numero += 1
-        for fd in list(self._fds.values()) + self._secundarios:
-            os.close(fd)
+        # Both ends of the ptys stay open until close(): a reader that opened
+        # one without O_NOCTTY has made it its terminal, and its hangup would
+        # end that program (chromium) with SIGHUP.
+        self._viejos += list(self._fds.values()) + self._secundarios
         self._fds.clear()
         self._secundarios = []
 
@@ -328,6 +345,8 @@ class PadFalso:
                 self.desenchufar()
             except Exception:  # noqa: BLE001
                 pass
+        for fd in self._viejos:
+            os.close(fd)
         self._bucle.quit()
         self.banco.clear()
 

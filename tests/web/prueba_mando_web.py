@@ -34,11 +34,29 @@ class MandoWeb(casos_mando.CasosMando, v.GameTestCase):
     def test_a_plays_again_from_the_cover(self):
         game = self.con_pad()
         self.assertEqual(game.esc_until_exit(), 0)
-        # The cover with its Play again: A presses it, and the page loads anew.
-        v.wait_for(lambda: game.pagina.evaluar(
-            "!document.getElementById('fin').hidden"), what="the cover")
-        self.pulsar_hasta(game, "A", v.is_game_frame, "a new game from the cover")
-        self.assertEqual(game.pagina.evaluar("document.body.dataset.estado"), "jugando")
+        # The cover with its Play again: A presses it, and the page loads anew
+        # (the mark set on this document goes with it) and plays.
+        v.wait_for(lambda: game.pagina.evaluar("!document.getElementById('fin').hidden"),
+                   what="the cover")
+        game.pagina.evaluar("window.marcaDeLaPrueba = 1")
+        cargada = "!window.marcaDeLaPrueba && document.body.dataset.estado === 'jugando'"
+        def otra_vez():
+            try:
+                return game.pagina.evaluar(cargada)
+            except nav.ErrorProtocolo:
+                return False  # between two documents
+        for _ in range(int(v.DEFAULT_TIMEOUT / casos_mando.REINTENTO)):
+            self.pad.pulsar("A")
+            try:
+                v.wait_for(otra_vez, casos_mando.REINTENTO, what="the page loaded anew")
+                break
+            except v.TimeoutExpired:
+                pass
+            finally:
+                self.pad.soltar("A")
+        self.assertTrue(otra_vez(), "A on the cover did not play again")
+        game.proc = w._Proceso(game)  # the new page's game
+        game.wait_screen(v.is_game_frame, what="the new game's first frame")
 
 
 class MandoFirefox(unittest.TestCase):
