@@ -42,28 +42,6 @@ void cerrarMando(SDL_JoystickID id) {
     }
 }
 
-// Pads plugged in and pulled out since the last poll; every other event is
-// read off the queue and dropped, so that it never fills.
-void atenderConexiones() {
-    SDL_Event eventos[16];
-    int cuantos;
-    while ((cuantos = SDL_PeepEvents(eventos, 16, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) >
-           0) {
-        for (int i = 0; i < cuantos; i++) {
-            if (eventos[i].type == SDL_CONTROLLERDEVICEADDED) {
-                abrirMando(eventos[i].cdevice.which);
-            } else if (eventos[i].type == SDL_CONTROLLERDEVICEREMOVED) {
-                cerrarMando(eventos[i].cdevice.which);
-            }
-        }
-    }
-}
-
-// The push furthest from the centre, of two.
-int masLejos(int a, int b) {
-    return std::abs(b) > std::abs(a) ? b : a;
-}
-
 const struct {
     SDL_GameControllerButton boton;
     unsigned bit;
@@ -77,6 +55,42 @@ const struct {
     {SDL_CONTROLLER_BUTTON_BACK, MANDO_BACK},
     {SDL_CONTROLLER_BUTTON_START, MANDO_START},
 };
+
+unsigned pulsadosEntreLecturas =
+    0;                       // MANDO_* bits of the buttons that went down since the last poll
+unsigned estadoAnterior = 0; // the buttons held at the last poll
+
+void anotarPulsacion(Uint8 boton) {
+    for (const auto& entrada : BOTONES) {
+        if (entrada.boton == boton) {
+            pulsadosEntreLecturas |= entrada.bit;
+        }
+    }
+}
+
+// Pads plugged in and pulled out since the last poll, and the buttons pressed;
+// every other event is read off the queue and dropped, so that it never fills.
+void atenderEventos() {
+    SDL_Event eventos[16];
+    int cuantos;
+    while ((cuantos = SDL_PeepEvents(eventos, 16, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) >
+           0) {
+        for (int i = 0; i < cuantos; i++) {
+            if (eventos[i].type == SDL_CONTROLLERDEVICEADDED) {
+                abrirMando(eventos[i].cdevice.which);
+            } else if (eventos[i].type == SDL_CONTROLLERDEVICEREMOVED) {
+                cerrarMando(eventos[i].cdevice.which);
+            } else if (eventos[i].type == SDL_CONTROLLERBUTTONDOWN) {
+                anotarPulsacion(eventos[i].cbutton.button);
+            }
+        }
+    }
+}
+
+// The push furthest from the centre, of two.
+int masLejos(int a, int b) {
+    return std::abs(b) > std::abs(a) ? b : a;
+}
 
 estadoMando estadoDeLosMandos() {
     estadoMando estado{0, 0, 0};
@@ -97,11 +111,40 @@ estadoMando estadoDeLosMandos() {
     return estado;
 }
 
+// A button pressed since the last poll and held at both, or pressed and let go
+// in between, went through a state the polls did not see: the core is given
+// it first, so that the press counts.
+estadoMando estadoIntermedio(const estadoMando& ahora) {
+    estadoMando entre = ahora;
+    entre.botones = estadoAnterior;
+    for (const auto& entrada : BOTONES) {
+        const unsigned bit = entrada.bit;
+        if (!(pulsadosEntreLecturas & bit)) {
+            continue;
+        }
+        const bool antes = estadoAnterior & bit;
+        if (antes && (ahora.botones & bit)) {
+            entre.botones &= ~bit;
+        } else if (!antes && !(ahora.botones & bit)) {
+            entre.botones |= bit;
+        }
+    }
+    return entre;
+}
+
 // The background thread's call, every 10 ms.
 void leerMandos(int) {
     SDL_GameControllerUpdate();
-    atenderConexiones();
-    actualizarMando(estadoDeLosMandos(), static_cast<long>(SDL_GetTicks64()));
+    atenderEventos();
+    const estadoMando estado = estadoDeLosMandos();
+    const long ahoraMs = static_cast<long>(SDL_GetTicks64());
+    const estadoMando entre = estadoIntermedio(estado);
+    if (entre.botones != estadoAnterior) {
+        actualizarMando(entre, ahoraMs);
+    }
+    actualizarMando(estado, ahoraMs);
+    estadoAnterior = estado.botones;
+    pulsadosEntreLecturas = 0;
 }
 
 void terminarMandos() {
@@ -116,12 +159,11 @@ void terminarMandos() {
 }
 
 // The motion events are many and never read: SDL keeps the pads' state
-// without them.
+// without them. Only a button's going down is read, which SDL makes from the
+// joystick's button and hat events.
 void ignorarMovimientos() {
-    const Uint32 tipos[] = {
-        SDL_JOYAXISMOTION,        SDL_JOYBALLMOTION,      SDL_JOYHATMOTION,
-        SDL_JOYBUTTONDOWN,        SDL_JOYBUTTONUP,        SDL_CONTROLLERAXISMOTION,
-        SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP, SDL_CONTROLLERSENSORUPDATE};
+    const Uint32 tipos[] = {SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_CONTROLLERAXISMOTION,
+                            SDL_CONTROLLERBUTTONUP, SDL_CONTROLLERSENSORUPDATE};
     for (Uint32 tipo : tipos) {
         SDL_EventState(tipo, SDL_IGNORE);
     }
