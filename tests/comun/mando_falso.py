@@ -28,10 +28,14 @@ import threading
 import time
 import tty
 
-import gi
+try:
+    import gi
 
-gi.require_version("UMockdev", "1.0")
-from gi.repository import GLib, UMockdev  # noqa: E402
+    gi.require_version("UMockdev", "1.0")
+    from gi.repository import GLib, UMockdev
+except ImportError:  # another Python than Debian's, which python3-gi is for: see en_el_banco
+    gi = None
+    UMockdev = type("UMockdev", (), {"IoctlBase": object})
 
 # ---- The kernel's numbers (linux/input.h, linux/input-event-codes.h, linux/joystick.h) ----
 
@@ -260,7 +264,9 @@ class MandoFalso:
         return "\n".join(nodos[:1] + [padre]) + "\n" + nodos[1]
 
     def entorno(self, base=None):
-        """The environment of a process started inside the testbed."""
+        """The environment of a process started inside the testbed: `base`
+        (os.environ by default) with the preload and the testbed's folder;
+        entorno({}) gives those two alone, to add to another."""
         entorno = dict(os.environ if base is None else base)
         precarga = "libumockdev-preload.so.0"
         entorno["LD_PRELOAD"] = ":".join(x for x in (precarga, entorno.get("LD_PRELOAD")) if x)
@@ -371,11 +377,13 @@ class MandoFalso:
 
 def en_el_banco(argv=None):
     """Starts this program again inside umockdev's preload, where the testbed's
-    /sys and /dev are the ones its processes see; nothing when it already is."""
+    /sys and /dev are the ones its processes see (and in Debian's Python, the
+    one python3-gi serves, if this one lacks it); nothing when it already is."""
     import sys
-    if "umockdev-preload" in os.environ.get("LD_PRELOAD", ""):
+    if "umockdev-preload" in os.environ.get("LD_PRELOAD", "") and gi is not None:
         return
-    argv = argv or [sys.executable] + sys.argv
+    python = sys.executable if gi is not None else "/usr/bin/python3"
+    argv = argv or [python] + sys.argv
     os.execvp("umockdev-wrapper", ["umockdev-wrapper"] + argv)
 
 
