@@ -195,13 +195,13 @@ class Novedades(ConHechos, unittest.TestCase):
 
     def test_a_key_longer_than_the_column_widens_it(self):
         largo = "Ctrl+Shift+Left or Ctrl+Shift+Right"
-        teclas = leer("pkg/teclas.txt") + "%s | move the piece to the wall\n" % largo
+        teclas = leer("pkg/teclas.txt") + "%s | LB, RB | move the piece to the wall\n" % largo
         r, obra = self.configurar("# News\n\n## 1.0 (2026-12-21)\n\n" + NOTAS, "1.0",
                                   teclas=teclas)
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(os.path.join(obra, "paquete/README.txt")) as f:
             filas = [l for l in f.read().splitlines()
-                     if any(l.startswith("  " + t + " ") for t, _ in tabla_de_teclas())
+                     if any(l.startswith("  " + t + " ") for t, _, _ in tabla_de_teclas())
                      or l.startswith("  " + largo + " ")]
         columnas = {len(l) - len(l[2:].split("  ", 1)[1].lstrip()) for l in filas}
         self.assertEqual(len(filas), len(tabla_de_teclas()) + 1, filas)
