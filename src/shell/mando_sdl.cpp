@@ -12,6 +12,7 @@
 #include <allegro/platform/aintunix.h>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -169,6 +170,22 @@ void ignorarMovimientos() {
     }
 }
 
+// SDL_Init connects to the session's D-Bus, which no pad needs (and under X,
+// with no session bus, would start one): an address that cannot be reached
+// makes it give up at once. The game's environment is put back afterwards.
+bool iniciarSdlSinDbus() {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string guardada = bus != nullptr ? bus : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);
+    const bool iniciado = SDL_Init(SDL_INIT_GAMECONTROLLER) == 0;
+    if (bus != nullptr) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", guardada.c_str(), 1);
+    } else {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    return iniciado;
+}
+
 } // namespace
 
 void iniciarMandos() {
@@ -177,7 +194,7 @@ void iniciarMandos() {
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
-    if (SDL_Init(SDL_INIT_GAMECONTROLLER) != 0) {
+    if (!iniciarSdlSinDbus()) {
         std::fprintf(stderr, "gravane: no gamepad: %s\n", SDL_GetError());
         return;
     }
