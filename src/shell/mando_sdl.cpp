@@ -1,9 +1,10 @@
 // The pads on Linux, read by SDL2's game controller API: its mapping database
 // knows the layout of most pads sold, and SDL_GAMECONTROLLERCONFIG adds a
 // player's own. Input only, no SDL window, sound or signal handlers. The
-// library's own background thread, which already wakes every 10 ms to read
-// the keyboard's and the window's events, reads the pads as well, so a pad
-// costs no wake-up of its own and its presses reach key[] as the keys' do.
+// library's own background thread, which already wakes every millisecond and
+// every 10 ms reads the keyboard's and the window's events, reads the pads
+// then as well, so a pad costs no wake-up of its own and its presses reach
+// key[] as the keys' do.
 #include "shell/mando.h"
 
 #include <SDL.h>
@@ -57,9 +58,10 @@ const struct {
     {SDL_CONTROLLER_BUTTON_START, MANDO_START},
 };
 
-unsigned pulsadosEntreLecturas =
-    0;                       // MANDO_* bits of the buttons that went down since the last poll
-unsigned estadoAnterior = 0; // the buttons held at the last poll
+// The MANDO_* bits of the buttons that went down since the last poll, and of
+// those held at it.
+unsigned pulsadosEntreLecturas = 0;
+unsigned estadoAnterior = 0;
 
 void anotarPulsacion(Uint8 boton) {
     for (const auto& entrada : BOTONES) {
