@@ -9,8 +9,13 @@
 #   GRAVANE_LANZAMIENTOS             the metainfo's <release> elements
 #   GRAVANE_FECHA_MANUAL             the manual page's date: the newest release's month
 #   GRAVANE_TECLAS_AYUDA             the keys in the launcher's --help
-#   GRAVANE_TECLAS_MANUAL            the manual page's KEYS entries
+#   GRAVANE_TECLAS_MANUAL            the manual page's KEYS entries, each with its pad buttons
+#   GRAVANE_MANDO_AYUDA              the gamepad's lines of --help and of the Windows README
 #   GRAVANE_README_WINDOWS           the Windows zip's README.txt, keys and version in it
+#   GRAVANE_DESCRIPCION              the game's description, pkg/descripcion.txt: the
+#                                    .rpm's, the metainfo's (GRAVANE_DESCRIPCION_XML,
+#                                    indented) and README.txt's (a test
+#                                    checks debian/control's and README.md's against it)
 include(${CMAKE_CURRENT_LIST_DIR}/identidad.cmake)
 
 # Writes a file only when its text changes, so that what is made from it is
@@ -158,7 +163,13 @@ foreach(version IN LISTS GRAVANE_VERSIONES)
   if(version STREQUAL GRAVANE_ULTIMA AND GRAVANE_FECHA_DEBIAN)
     set(fecha_debian "${GRAVANE_FECHA_DEBIAN}")
   endif()
-  string(APPEND debian "gravane (${version}-${GRAVANE_REVISION_DEBIAN}) "
+  # A fix of the packaging alone (tools/run.sh's GRAVANE_REVISION) renumbers
+  # the newest entry only: the releases before it were packaged once.
+  set(revision "${GRAVANE_REVISION_DEBIAN}")
+  if(NOT version STREQUAL GRAVANE_ULTIMA)
+    string(REGEX REPLACE "^[0-9]+" "1" revision "${revision}")
+  endif()
+  string(APPEND debian "gravane (${version}-${revision}) "
                        "${GRAVANE_DISTRIBUCION_DEBIAN}; urgency=medium\n\n${notas}\n"
                        " -- ${GRAVANE_MANTENEDOR}  ${fecha_debian}\n")
   gravane_notas(${version} "- " "  " notas)
@@ -179,34 +190,71 @@ math(EXPR m "${mes} - 1")
 list(GET GRAVANE_MESES_LARGOS ${m} mes_nombre)
 set(GRAVANE_FECHA_MANUAL "${mes_nombre} ${anio}")
 
-# ---- pkg/teclas.txt: "KEY | ACTION" or "KEY | ACTION | MANUAL SENTENCE" ----
+# ---- pkg/teclas.txt: "KEY | PAD | ACTION" or "KEY | PAD | ACTION | MANUAL SENTENCE" ----
 gravane_leer_lineas(${PROJECT_SOURCE_DIR}/pkg/teclas.txt lineas)
+# The keys' column in the help and the Windows README: 14 and 15 wide, or
+# wider where a key's wording is longer, two blanks after the longest.
+set(ancho_ayuda 14)
+set(ancho_windows 15)
+set(ancho_mando 0)
+foreach(linea IN LISTS lineas)
+  # The pad's column, two blanks after its longest wording.
+  if(linea MATCHES "^[^|#]*[^| ] \\| ([^|]*[^| ]) \\| ")
+    string(LENGTH "${CMAKE_MATCH_1}" largo)
+    math(EXPR largo "${largo} + 2")
+    if(largo GREATER ancho_mando)
+      set(ancho_mando ${largo})
+    endif()
+  endif()
+  if(linea MATCHES "^([^|#]*[^| ]) \\| ")
+    set(tecla "${CMAKE_MATCH_1}")
+    string(REPLACE " or " ", " tecla_ayuda "${tecla}")
+    string(LENGTH "${tecla_ayuda}" largo)
+    math(EXPR largo "${largo} + 2")
+    if(largo GREATER ancho_ayuda)
+      set(ancho_ayuda ${largo})
+    endif()
+    string(LENGTH "${tecla}" largo)
+    math(EXPR largo "${largo} + 2")
+    if(largo GREATER ancho_windows)
+      set(ancho_windows ${largo})
+    endif()
+  endif()
+endforeach()
 set(GRAVANE_TECLAS_AYUDA)
 set(GRAVANE_TECLAS_MANUAL)
 set(GRAVANE_TECLAS_WINDOWS)
+set(GRAVANE_MANDO_AYUDA)
 foreach(linea IN LISTS lineas)
   if(linea STREQUAL "" OR linea MATCHES "^#")
     continue()
   endif()
-  if(NOT linea MATCHES "^([^|]*[^| ]) \\| ([^|]*[^| ])( \\| ([^|]+))?$")
-    message(FATAL_ERROR "pkg/teclas.txt: \"KEY | ACTION\" or \"KEY | ACTION | MANUAL SENTENCE\", "
-                        "not \"${linea}\"")
+  if(NOT linea MATCHES "^([^|]*[^| ]) \\| ([^|]*[^| ]) \\| ([^|]*[^| ])( \\| ([^|]+))?$")
+    message(FATAL_ERROR "pkg/teclas.txt: \"KEY | PAD | ACTION\" or "
+                        "\"KEY | PAD | ACTION | MANUAL SENTENCE\", not \"${linea}\"")
   endif()
   set(tecla "${CMAKE_MATCH_1}")
-  set(accion "${CMAKE_MATCH_2}")
-  set(frase "${CMAKE_MATCH_4}")
+  set(mando "${CMAKE_MATCH_2}")
+  set(accion "${CMAKE_MATCH_3}")
+  set(frase "${CMAKE_MATCH_5}")
   # The help is short: two keys joined by a comma, the action without its remark.
   string(REPLACE " or " ", " tecla_ayuda "${tecla}")
   string(REGEX REPLACE " \\(.*\\)$" "" accion_corta "${accion}")
   string(LENGTH "${tecla_ayuda}" largo)
-  math(EXPR relleno "14 - ${largo}")
+  math(EXPR relleno "${ancho_ayuda} - ${largo}")
   string(REPEAT " " ${relleno} blancos)
   string(APPEND GRAVANE_TECLAS_AYUDA "  ${tecla_ayuda}${blancos}${accion_corta}\n")
+  # The pad's lines, for the help and the Windows README: its buttons, then the key.
+  string(LENGTH "${mando}" largo)
+  math(EXPR relleno "${ancho_mando} - ${largo}")
+  string(REPEAT " " ${relleno} blancos)
+  string(APPEND GRAVANE_MANDO_AYUDA "  ${mando}${blancos}as ${tecla_ayuda}\n")
   string(LENGTH "${tecla}" largo)
-  math(EXPR relleno "15 - ${largo}")
+  math(EXPR relleno "${ancho_windows} - ${largo}")
   string(REPEAT " " ${relleno} blancos)
   string(APPEND GRAVANE_TECLAS_WINDOWS "  ${tecla}${blancos}${accion}\n")
-  # The manual: each key in bold, what joins two keys in roman; a sentence.
+  # The manual: each key in bold, what joins two keys in roman; a sentence,
+  # then the pad's buttons.
   if(tecla MATCHES "^(.+)(, | or )(.+)$")
     set(marca ".BR ${CMAKE_MATCH_1} \"${CMAKE_MATCH_2}\" ${CMAKE_MATCH_3}")
   else()
@@ -218,12 +266,31 @@ foreach(linea IN LISTS lineas)
     string(TOUPPER "${inicial}" inicial)
     set(frase "${inicial}${frase}.")
   endif()
-  string(APPEND GRAVANE_TECLAS_MANUAL ".TP\n${marca}\n${frase}\n")
+  string(APPEND GRAVANE_TECLAS_MANUAL ".TP\n${marca}\n${frase}\nOn a gamepad: ${mando}.\n")
 endforeach()
-foreach(texto GRAVANE_TECLAS_AYUDA GRAVANE_TECLAS_MANUAL GRAVANE_TECLAS_WINDOWS)
+foreach(texto GRAVANE_TECLAS_AYUDA GRAVANE_TECLAS_MANUAL GRAVANE_TECLAS_WINDOWS
+        GRAVANE_MANDO_AYUDA)
   string(REGEX REPLACE "\n$" "" ${texto} "${${texto}}")
   gravane_devolver_signos(${texto})
 endforeach()
+
+# ---- pkg/descripcion.txt: what the game is, in lines of at most 79 (rpmlint's limit) ----
+file(READ ${PROJECT_SOURCE_DIR}/pkg/descripcion.txt GRAVANE_DESCRIPCION)
+string(REGEX REPLACE "\n+$" "" GRAVANE_DESCRIPCION "${GRAVANE_DESCRIPCION}")
+string(REPLACE "\n" ";" lineas "${GRAVANE_DESCRIPCION}")
+set(larga FALSE)
+foreach(linea IN LISTS lineas)
+  string(LENGTH "${linea}" largo)
+  if(largo GREATER 79)
+    set(larga TRUE)
+  endif()
+endforeach()
+if(larga OR GRAVANE_DESCRIPCION MATCHES "[&<>@;]|\n\n")
+  message(FATAL_ERROR "pkg/descripcion.txt: one paragraph in lines of at most 79 "
+                      "characters, without &, <, >, @ or ; (the metainfo and the templates take it as it is)")
+endif()
+# The metainfo's copy, indented as its paragraphs are.
+string(REPLACE "\n" "\n      " GRAVANE_DESCRIPCION_XML "      ${GRAVANE_DESCRIPCION}")
 
 # The Windows README's title is underlined to its length.
 set(GRAVANE_TITULO "Orvel's Gravane Remake ${PROJECT_VERSION}")

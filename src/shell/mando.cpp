@@ -55,8 +55,11 @@ void pulsar(entradaSostenida& entrada, int tecla, long ahoraMs) {
     }
 }
 
+// The game lowers every key it reads but the two that end its waits, which
+// the keyboard's driver lowers on release: so does the pad, else Enter held
+// from the game-over box would end the next wait at once.
 void soltar(entradaSostenida& entrada) {
-    if (entrada.tecla != 0) {
+    if (entrada.tecla == KEY_ENTER || entrada.tecla == KEY_ESC) {
         key[entrada.tecla] = 0;
     }
     entrada = {};

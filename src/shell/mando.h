@@ -45,8 +45,11 @@ extern const int MANDO_REPETICION;         // ms between two repeats after that 
 int pulsacionesDeSostener(long msSostenida);
 
 // One poll of the pads, at `ahoraMs` on a clock that only goes forward: presses
-// and lets go of the game's keys. A key the pad pressed is let go when its
-// button is, whatever the moment then.
+// the game's keys for the buttons pressed since the last poll. Enter or Esc,
+// pressed by a button, is let go when that button is, whatever the moment
+// then; the game lowers the others as it reads them. A reader that saw a
+// button go up and down again between two polls calls this once more before,
+// with the state in between, so that no press is lost.
 void actualizarMando(const estadoMando& estado, long ahoraMs);
 
 // A pad went away: during play the game goes into its pause.
