@@ -29,9 +29,11 @@ def sin_etiqueta(s):
     return s.count(v.FONDO, *v.PAUSE_LABEL) == 91 * 28
 
 
-def fuera_del_cuadro(s):
-    """A frame of play, the game-over box gone."""
-    return v.is_game_frame(s) and not s.shows(201, 151, v.FONDO_FIN)
+def partida_nueva(s):
+    """A new game's frame: the game-over box gone, the board empty but for
+    the falling piece (the last game's board shows a moment first, where the
+    box's copy of the screen is put back)."""
+    return v.is_game_frame(s) and not s.shows(201, 151, v.FONDO_FIN) and len(s.board()) <= 4
 
 
 class CasosMando:
@@ -160,9 +162,7 @@ class CasosMando:
     def test_game_over_box_a_plays_again_b_quits(self):
         game = self.con_pad()
         self.perder(game)
-        shot = self.pulsar_hasta(game, "A", fuera_del_cuadro, "a new game")
-        board = shot.board()
-        self.assertLessEqual(len(board), 4, "the board was not emptied")
+        self.pulsar_hasta(game, "A", partida_nueva, "a new game")
         self.perder(game)
         self.assertEqual(self.pulsar_hasta_salir(game, "B"), 0)
 
