@@ -12,8 +12,8 @@
 # first frame, the pause of a hidden page), and the few checks that differ
 # between engines in Firefox ESR over Marionette (tests/web/prueba_firefox.py:
 # loads to playing, whole pixels on the screen, a key, the pause; skipped
-# without firefox-esr). The runs go side by side, each with a browser of its
-# own.
+# without firefox-esr), and a fake gamepad in both (tests/web/prueba_mando_web.py).
+# The runs go side by side, each with a browser of its own.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -43,6 +43,10 @@ python3 "$raiz/tests/web/prueba_plataforma.py" "$carpeta" "$raiz/assets" \
 pid_plataforma=$!
 python3 "$raiz/tests/web/prueba_firefox.py" "$carpeta" >"$trabajo/firefox.out" 2>&1 &
 pid_firefox=$!
+# A fake Xbox 360 pad through both browsers' Gamepad API (the script runs itself
+# under umockdev).
+python3 "$raiz/tests/web/prueba_mando_web.py" "$carpeta" "$raiz/assets" >"$trabajo/mando.out" 2>&1 &
+pid_mando=$!
 estado_pagina=0
 python3 "$raiz/tests/web/prueba_pagina.py" "$carpeta" "$raiz/assets" "$raiz/build/gravane" "$zip" \
     >"$trabajo/pagina.out" 2>&1 || estado_pagina=$?
@@ -52,6 +56,8 @@ estado_plataforma=0
 wait "$pid_plataforma" || estado_plataforma=$?
 estado_firefox=0
 wait "$pid_firefox" || estado_firefox=$?
+estado_mando=0
+wait "$pid_mando" || estado_mando=$?
 echo "== the window tests against the page (${modulos[*]})"
 cat "$trabajo/ventana.out"
 echo "== the page's own tests"
@@ -60,10 +66,13 @@ echo "== the platform's tests"
 cat "$trabajo/plataforma.out"
 echo "== Firefox ESR"
 cat "$trabajo/firefox.out"
+echo "== the gamepad"
+cat "$trabajo/mando.out"
 fallo=0
 [ "$estado_ventana" -eq 0 ] || { echo "web: window tests FAILED"; fallo=1; }
 [ "$estado_pagina" -eq 0 ] || { echo "web: page tests FAILED"; fallo=1; }
 [ "$estado_plataforma" -eq 0 ] || { echo "web: platform tests FAILED"; fallo=1; }
 [ "$estado_firefox" -eq 0 ] || { echo "web: Firefox ESR's tests FAILED"; fallo=1; }
+[ "$estado_mando" -eq 0 ] || { echo "web: gamepad tests FAILED"; fallo=1; }
 [ "$fallo" -eq 0 ] || exit 1
 echo "web: passed in $((SECONDS - inicio)) s"
