@@ -482,6 +482,13 @@
 
   document.getElementById("otra-vez").addEventListener("click", jugarOtraVez);
 
+  // The pad's help shows once the page has seen a standard pad.
+  window.addEventListener("gamepadconnected", function (e) {
+    if (e.gamepad && e.gamepad.mapping === "standard") {
+      cuerpo.classList.add("con-mando");
+    }
+  });
+
   // A pad's A (the south button of a standard pad) pressed on the cover: the
   // game, which read the pads, has ended, so the page reads them each frame
   // until then. A held as the cover came must be let go first.
