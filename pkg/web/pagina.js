@@ -473,14 +473,14 @@
     fijarEstado("terminado");
     document.getElementById("fin").hidden = false;
     document.getElementById("otra-vez").focus({ preventScroll: true });
-    esperarBotonA(jugarOtraVez);
+    esperarBotonA(otraVez);
   }
 
-  function jugarOtraVez() {
+  function otraVez() {
     window.location.reload();
   }
 
-  document.getElementById("otra-vez").addEventListener("click", jugarOtraVez);
+  document.getElementById("otra-vez").addEventListener("click", otraVez);
 
   // The pad's help shows once the page has seen a standard pad.
   window.addEventListener("gamepadconnected", function (e) {
