@@ -124,9 +124,14 @@ class Gamepad(v.GameTestCase):
         finally:
             self.banco.soltar(numero, boton)
 
+    def derecha_por_teclado(self, game):
+        """The keyboard's Right moves the piece one column."""
+        antes = v.leftmost(pieza(game.screenshot()))
+        game.press_until("Right", lambda s: len(pieza(s)) == 4 and
+                         v.leftmost(pieza(s)) == antes + 1, what="the keyboard's Right")
+
     def assertPocoEnStderr(self, game):
-        lineas = game.stderr().splitlines() if isinstance(game.stderr(), str) else \
-            game.stderr().decode(errors="replace").splitlines()
+        lineas = game.stderr().splitlines()
         self.assertLessEqual(len(lineas), 1, "standard error: %r" % lineas)
 
     # ---- play
@@ -238,8 +243,7 @@ class Gamepad(v.GameTestCase):
         self.sostener(game, dos, "DPAD_LEFT", self.en_pared("left"), what="the second pad")
         self.sostener(game, uno, "A", self.girada(forma), what="the first pad's A")
         # The keyboard beside the pads.
-        game.press_until("Right", lambda s: len(pieza(s)) == 4 and v.leftmost(pieza(s)) == 1,
-                         what="the keyboard's Right")
+        self.derecha_por_teclado(game)
         self.banco.desenchufar(dos)
         game.wait_screen(v.is_paused, what="the pause, one pad pulled out")
         self.sostener(game, uno, "START", sin_etiqueta, what="the other pad's Start")
@@ -276,11 +280,10 @@ class Gamepad(v.GameTestCase):
         self.sostener(game, pad, "DPAD_LEFT", self.en_pared("left"), what="the pad read")
         # Garbage, half an event, then the devices gone with no word from udev.
         self.banco.basura(pad, bytes(range(256)) * 3 + b"\x01\x02\x03")
-        self.banco.basura(raro, os.urandom(1000))
+        self.banco.basura(raro, bytes((i * 37 + 11) % 256 for i in range(1000)))
         self.banco.desenchufar(raro, avisar=False)
         self.banco.desenchufar(pad, avisar=False)
-        game.press_until("Right", lambda s: len(pieza(s)) == 4 and v.leftmost(pieza(s)) == 1,
-                         what="the keyboard's Right after the bad input")
+        self.derecha_por_teclado(game)
         self.assertTrue(game.running())
         self.assertEqual(game.esc_until_exit(), 0)
         self.assertPocoEnStderr(game)
