@@ -70,6 +70,8 @@ bool pausaDelSistema() {
     return pausaPedidaPorMando.exchange(false);
 }
 
+void contarEstadoDelJuego(EstadoDelJuego, int) {}
+
 // ---- The window at the desktop's scale ----
 
 namespace {

@@ -190,3 +190,5 @@ bool ventanaMinimizada() {
 bool pausaDelSistema() {
     return pausaPedidaPorMando.exchange(false);
 }
+
+void contarEstadoDelJuego(EstadoDelJuego, int) {}

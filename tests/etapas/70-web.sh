@@ -4,16 +4,19 @@
 # `tools/run.sh web` into build-web/, then the window tests marked `web` in
 # tests/window/modulos.txt run against it through tests/web/ventana_web.py,
 # and the page's own tests (tests/web/prueba_pagina.py: the first frame
-# against the Linux build's, the fit to phones, tablets, desktops and frames,
-# touch, fullscreen, Click to play, the hidden page's pause, the end, every
-# loading failure, damaged fonts, offline and installing, the zip; the hidden
+# against the Linux build's, the fit to phones (notched too), tablets,
+# desktops and frames, a portal's frame far below the fold, touch,
+# fullscreen, Click to play, the hidden page's pause, the end and leaving,
+# every loading failure, damaged fonts, offline, releases and installing,
+# the zip; the hidden
 # page's test starts a second, throttled browser) and the platform's
 # (tests/web/prueba_plataforma.py: fast taps, keys by layout, failures, the
 # first frame, the pause of a hidden page), and the few checks that differ
 # between engines in Firefox ESR over Marionette (tests/web/prueba_firefox.py:
-# loads to playing, whole pixels on the screen, a key, the pause; skipped
-# without firefox-esr), and a fake gamepad in both (tests/web/prueba_mando_web.py).
-# The runs go side by side, each with a browser of its own.
+# loads to playing, whole pixels on the screen, a key, the pause, a portal's
+# frame leaving the host its keys; skipped without firefox-esr), and a fake
+# gamepad in both (tests/web/prueba_mando_web.py). The runs go side by side,
+# each with a browser of its own.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)

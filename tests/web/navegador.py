@@ -337,6 +337,10 @@ TECLAS = {
     "p": ("p", "KeyP", 80, "p"),
     "x": ("x", "KeyX", 88, "x"),
     "Tab": ("Tab", "Tab", 9, ""),
+    "Prior": ("PageUp", "PageUp", 33, ""),
+    "Next": ("PageDown", "PageDown", 34, ""),
+    "Home": ("Home", "Home", 36, ""),
+    "End": ("End", "End", 35, ""),
 }
 
 
