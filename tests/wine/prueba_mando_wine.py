@@ -15,6 +15,8 @@ import os
 import shutil
 import sys
 import tempfile
+import time
+import types
 import unittest
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
@@ -30,7 +32,27 @@ import ventana as v  # noqa: E402  (on the path through wine)
 
 
 class MandoWine(casos_mando.CasosMando, v.GameTestCase):
-    pass
+    sin_xinput = None  # the launcher of a Windows without XInput's DLLs
+
+    def test_without_xinput_the_keys_play_and_the_pad_is_left_aside(self):
+        self.binary = self.sin_xinput
+        game = self.con_pad()
+        antes = casos_mando.pieza(game.wait_screen(
+            lambda s: len(casos_mando.pieza(s)) == 4 and v.leftmost(s.board()) > 0,
+            what="the first piece"))
+        game.press_until("Left", lambda s: v.leftmost(s.board()) < v.leftmost(antes),
+                         what="the piece moved by the keyboard")
+        # Start, pressed again and again for longer than Wine takes to show a
+        # pad to a game that reads XInput (a second or two), pauses nothing.
+        for _ in range(12):
+            self.pad.pulsar("Start")
+            time.sleep(0.3)
+            self.pad.soltar("Start")
+            time.sleep(0.2)
+            self.assertFalse(v.is_paused(game.screenshot()), "the pad was read with no XInput")
+        self.assertTrue(game.running())
+        self.assertEqual(game.esc_until_exit(), 0)
+        self.assertEqual(game.stderr().strip(), "")
 
 
 def main():
@@ -49,6 +71,13 @@ def main():
             shutil.copy(os.path.join(fuentes, nombre), juego)
         copia = os.path.join(juego, os.path.basename(exe))
         v.GameTestCase.binary = wine.lanzador(carpeta, prefix, "Z:" + copia.replace("/", "\\"))
+        # The same prefix with Wine's three XInput DLLs switched off, as on a
+        # Windows that has none.
+        sin = os.path.join(carpeta, "sin-xinput")
+        os.mkdir(sin)
+        apagadas = types.SimpleNamespace(env=dict(prefix.env, WINEDLLOVERRIDES=prefix.env[
+            "WINEDLLOVERRIDES"] + ";xinput1_4,xinput1_3,xinput9_1_0=d"))
+        MandoWine.sin_xinput = wine.lanzador(sin, apagadas, "Z:" + copia.replace("/", "\\"))
         v.GameTestCase.fonts = fuentes
         v.Game.focus = wine.dar_teclado
         programa = unittest.main(module=__name__, argv=[sys.argv[0]] + sys.argv[3:],
