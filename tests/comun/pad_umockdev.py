@@ -2,17 +2,19 @@
 
     with PadFalso() as pad:          # a test bed with no pad yet
         env = pad.entorno(env)       # LD_PRELOAD and UMOCKDEV_DIR for a child
-        pad.enchufar()               # /dev/input/event0 and js0 appear (uevent "add")
+        pad.enchufar()               # /dev/input/eventN and jsN appear (uevent "add")
         pad.pulsar("A"); pad.soltar("A")
         pad.inclinar(x=-32768)       # the left stick; y down is positive
-        pad.desenchufar()            # the nodes go (uevent "remove")
+        pad.desenchufar()            # the nodes go (uevent "remove"); N is new at each plug
 
 umockdev's preload library gives the wrapped processes the test bed's sysfs and
 /dev: a program's udev sees an input device of the pad's name, vendor and
 product, with an evdev node and a joydev node. Their ioctls (EVIOCGBIT,
 EVIOCGABS, JSIOCGAXES, ...) are answered here, as the xpad driver answers
 them; the events a test makes are written to both nodes, as the kernel writes
-them. No /dev/uinput is needed.
+them. No /dev/uinput is needed. The script that makes the pad runs under the
+preload itself (bajo_umockdev()), which umockdev needs for a device's parent
+and its uevents, and which every process it starts then inherits.
 """
 
 import os
@@ -128,7 +130,6 @@ class PadFalso:
         self._secundarios = []
         self.idos = set()  # the nodes of pads pulled out
         self._viejos = []  # their ptys' descriptors
-        self._atendidos = []  # every node given a handler
 
     def _girar(self):
         self._contexto.push_thread_default()
@@ -193,7 +194,6 @@ class PadFalso:
         for nodo in self.nodos:
             self._fds[nodo] = self._nodo_de_pty(nodo)
             self._en_el_bucle(lambda n=nodo: self.banco.attach_ioctl(n, self._respuestas))
-            self._atendidos.append(nodo)
         self.enchufado = True
         # The test bed sends each device's "add" uevent as it makes it.
         self.banco.add_from_string("\n".join(texto))
