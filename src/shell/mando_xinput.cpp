@@ -58,16 +58,19 @@ LeerEstado cargarXInput() {
     return nullptr;
 }
 
-// Milliseconds on a clock that only goes forward, finer than the 33 ms of
-// the repeat (GetTickCount's steps are 16 ms).
+// Milliseconds since the first call, on a clock that only goes forward and
+// is finer than the 33 ms of the repeat (GetTickCount's steps are 16 ms).
+// Counted from the game's start, since a long is 32 bits on Windows and the
+// machine's uptime in ms outgrows it in 25 days.
 long ahoraMs() {
-    static LARGE_INTEGER frecuencia = {};
-    if (frecuencia.QuadPart == 0) {
-        QueryPerformanceFrequency(&frecuencia);
-    }
+    static LARGE_INTEGER frecuencia = {}, inicio = {};
     LARGE_INTEGER ahora;
     QueryPerformanceCounter(&ahora);
-    return static_cast<long>(ahora.QuadPart / (frecuencia.QuadPart / 1000));
+    if (frecuencia.QuadPart == 0) {
+        QueryPerformanceFrequency(&frecuencia);
+        inicio = ahora;
+    }
+    return static_cast<long>((ahora.QuadPart - inicio.QuadPart) * 1000 / frecuencia.QuadPart);
 }
 
 // XInput's stick is up for positive y, the game's down.
