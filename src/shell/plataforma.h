@@ -46,3 +46,9 @@ unsigned semillaDelAzar();
 // the background); on every system once after a pad went away during play
 // (pausaPedidaPorMando, taken by the call).
 bool pausaDelSistema();
+
+// What the game is doing, for a system that shows it to someone else: the
+// browser page tells the site framing it (playing, paused, a game lost, the
+// program leaving, each with the score). Nothing on a desktop.
+enum class EstadoDelJuego { jugando, enPausa, partidaPerdida, saliendo };
+void contarEstadoDelJuego(EstadoDelJuego estado, int puntos);

@@ -66,6 +66,7 @@ void pausa() {
     const int y = separaHTablero + 405;
     textout_ex(buffer, fuenteScore, "Paused", x, y, COLOR_SCORE, -1);
     dibujar();
+    contarEstadoDelJuego(EstadoDelJuego::enPausa, puntos);
     quitarTemporizadores();
     esperarTecla(KEY_P, KEY_ESC, MANDO_EN_PAUSA);
     key[KEY_P] = 0;
@@ -101,6 +102,7 @@ void mensajeFinJuego() {
         blit(screen, copia, 0, 0, 0, 0, wPantalla, hPantalla);
     }
     dibujarCuadroFinJuego();
+    contarEstadoDelJuego(EstadoDelJuego::partidaPerdida, puntos);
     quitarTemporizadores();
     esperarTecla(KEY_ENTER, KEY_ESC, MANDO_FIN_JUEGO);
     instalarTemporizadores();
