@@ -387,6 +387,23 @@ class Shot:
                     cells.add((i, j))
         return (kinds.pop() if len(kinds) == 1 else None, frozenset(cells))
 
+    def score(self):
+        """The score the panel shows, read digit by digit with the large font's
+        glyphs, or None unless all ten digits are there whole (a frame half
+        copied to the window, or another picture)."""
+        x, y = SCORE_DIGITS[0], SCORE_DIGITS[1]
+        texto = ""
+        for _ in range(10):
+            for digito, (w, h, tinta) in DIGITOS.items():
+                if all(self.shows(x + i, y + j, SCORE) == ((i, j) in tinta)
+                       for j in range(h) for i in range(w)):
+                    texto += digito
+                    x += w
+                    break
+            else:
+                return None
+        return int(texto)
+
     def save_png(self, path, x0=0, y0=0, x1=WIDTH - 1, y1=HEIGHT - 1):
         """Writes the rectangle (default the client area) as an RGB PNG file."""
         raw = bytearray()
@@ -403,6 +420,62 @@ class Shot:
         with open(path, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                     chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
+
+
+def leer_glifos(ruta, primero=32):
+    """{character: (width, height, frozenset of its inked (x, y))} of a font
+    image in the library's bitmap-font layout, read as its font grabber does:
+    an 8-bit PCX whose glyph boxes are bounded by colour 255, the boxes taken
+    left to right and top to bottom for the characters from `primero` on,
+    and a glyph's pixels not of colour 0 its ink."""
+    with open(ruta, "rb") as f:
+        datos = f.read()
+    x0, y0, x1, y1 = struct.unpack("<4H", datos[4:12])
+    ancho, alto, por_fila = x1 - x0 + 1, y1 - y0 + 1, struct.unpack("<H", datos[66:68])[0]
+    if datos[3] != 8 or datos[65] != 1:
+        raise RuntimeError("%s: not an 8-bit PCX of one plane" % ruta)
+    filas, pos = [], 128
+    for _ in range(alto):
+        fila = bytearray()
+        while len(fila) < por_fila:
+            c = datos[pos]
+            pos += 1
+            cuenta = 1
+            if c & 0xC0 == 0xC0:
+                cuenta, c = c & 0x3F, datos[pos]
+                pos += 1
+            fila.extend(bytes((c,)) * cuenta)
+        filas.append(fila[:ancho])
+
+    def pixel(x, y):
+        return filas[y][x] if 0 <= x < ancho and 0 <= y < alto else -1
+    glifos, x, y, caracter = {}, 0, 0, primero
+    while True:
+        while not (pixel(x, y) == 255 and pixel(x + 1, y) == 255 and pixel(x, y + 1) == 255 and
+                   pixel(x + 1, y + 1) != 255):
+            x += 1
+            if x >= ancho:
+                x, y = 0, y + 1
+                if y >= alto:
+                    return glifos
+        w = 0
+        while pixel(x + w + 1, y) == 255 and pixel(x + w + 1, y + 1) != 255:
+            w += 1
+        h = 0
+        while pixel(x, y + h + 1) == 255 and pixel(x + 1, y + h + 1) != 255:
+            h += 1
+        if w <= 0 or h <= 0:
+            return glifos
+        glifos[chr(caracter)] = (w, h, frozenset(
+            (i, j) for i in range(w) for j in range(h) if pixel(x + 1 + i, y + 1 + j) != 0))
+        caracter += 1
+        x += w
+
+
+# The digits of the large font, which the score is written in.
+DIGITOS = {c: g for c, g in leer_glifos(os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "fuente.pcx")).items()
+    if c.isdigit()}
 
 
 def normalise(cells):
@@ -1007,6 +1080,21 @@ def leftmost(cells):
 
 def rightmost(cells):
     return max(x for x, _ in cells)
+
+
+# One letter for each kind, for pictures of a board in messages.
+LETRAS = {"bar": "I", "square": "O", "T": "T", "L": "L", "J": "J", "Z": "Z", "S": "S"}
+
+
+def board_picture(board):
+    """A board ({(x, y): kind}) as text for a message: its rows from the
+    highest one holding a block down to the last, a letter a block; "empty"
+    for an empty board."""
+    if not board:
+        return "empty"
+    return " ".join("%d:%s" % (y, "".join(LETRAS.get(board.get((x, y)), "?") if (x, y) in board
+                                          else "." for x in range(COLUMNS)))
+                    for y in range(min(y for _, y in board), LAST_ROW + 1))
 
 
 def falling(shot, settled):
