@@ -522,6 +522,15 @@
     fallo("The game stopped: " + (e.reason && e.reason.message || e.reason) + ".");
   });
 
+  // The page's address gives what the desktop game's environment does:
+  // ?GRAVANE_SEMILLA=N fixes the draw of pieces, as the variable does there.
+  function entornoDeLaDireccion() {
+    var semilla = new URLSearchParams(window.location.search).get("GRAVANE_SEMILLA");
+    if (semilla !== null) {
+      Module.ENV.GRAVANE_SEMILLA = semilla;
+    }
+  }
+
   var fuentes = FUENTES.map(function (nombre) { return traer(nombre, 4096); });
   var wasm = traer("gravane.wasm", 400000);
   var guion = traer("gravane.js", 80000);
@@ -529,7 +538,7 @@
   window.Module = {
     canvas: lienzo,
     arguments: [],
-    preRun: [function () { cargarFuentes(fuentes); }, esperarAtencion],
+    preRun: [entornoDeLaDireccion, function () { cargarFuentes(fuentes); }, esperarAtencion],
     instantiateWasm: instanciar(wasm),
     allegroMessage: mostrarMensaje,
     onAllegroFrame: function () {
