@@ -122,6 +122,11 @@ SEMILLA_SIETE = "70669"
 # machine running Wine can take tens of seconds to show a first window.
 DEFAULT_TIMEOUT = 60.0
 
+# A picture that stays the same this long, while play would change it, is the
+# game waiting for a key: what a wait (Game.wait_screen's still) was for
+# has not come and will not.
+STILL = 20.0
+
 # How long a plain key press is held, well short of the key repeat's 250 ms.
 # A press whose effect shows is better made with Game.press_until, which holds
 # the key until the game has answered, however slow the machine.
@@ -928,30 +933,46 @@ class Game:
         """The screen now, in window coordinates."""
         return self.display.screenshot(self.origin)
 
-    def wait_screen(self, condition, timeout=DEFAULT_TIMEOUT, what="the screen"):
+    def wait_screen(self, condition, timeout=DEFAULT_TIMEOUT, what="the screen", still=None):
         """Takes screenshots until condition(shot) is true; returns that shot.
 
         An AssertionError raised by the condition (say, board() meeting a cell
-        of an unknown colour before the first frame) counts as "not yet"; if
-        the time runs out, the last one is reported."""
+        of an unknown colour before the first frame) counts as "not yet". With
+        `still` (seconds), a picture that stays the same that long without the
+        condition fails the wait then: the game is waiting for a key, and what
+        is awaited will not come. A failed wait says what the last screenshot
+        held (describe()) and the condition's last error."""
         ultimo = []
+        quieta = [None, None]  # the picture, and since when it has shown
 
         def probar():
             if self.proc.poll() is not None:
                 raise AssertionError("the game ended (status %d) while waiting for %s"
                                      % (self.proc.returncode, what))
             shot = self.screenshot()
+            ultimo[:1] = [shot]
             try:
-                return shot if condition(shot) else None
+                if condition(shot):
+                    return shot
             except AssertionError as e:
-                ultimo[:] = [e]
-                return None
+                ultimo[1:] = [e]
+            if still is not None:
+                imagen = shot.window()
+                if imagen != quieta[0]:
+                    quieta[:] = [imagen, time.monotonic()]
+                elif time.monotonic() - quieta[1] > still:
+                    raise TimeoutExpired("the picture stayed the same for %.0f s, without %s"
+                                         % (still, what))
+            return None
         try:
             return wait_for(probar, timeout, what=what)
         except TimeoutExpired as e:
+            mensaje = str(e)
             if ultimo:
-                raise TimeoutExpired("%s (last: %s)" % (e, ultimo[0])) from None
-            raise
+                mensaje += "; the last screenshot: " + describe(ultimo[0])
+            if len(ultimo) > 1:
+                mensaje += " (last: %s)" % ultimo[1]
+            raise TimeoutExpired(mensaje) from None
 
     # -- input
 
@@ -970,14 +991,15 @@ class Game:
         """With block holding one press of a key, its repeat off (Display.held)."""
         return self.display.held(name)
 
-    def press_until(self, name, condition, timeout=DEFAULT_TIMEOUT, what="the screen"):
+    def press_until(self, name, condition, timeout=DEFAULT_TIMEOUT, what="the screen",
+                    still=None):
         """One press of a key, held until the screen shows condition(shot), and
         that shot. A player keeps a finger on a key until the game answers; so
         a game slowed by a busy machine, whose pass outlasts a short press,
         still sees this one. The repeat is off meanwhile: one press, one
         effect."""
         with self.held(name):
-            return self.wait_screen(condition, timeout, what)
+            return self.wait_screen(condition, timeout, what, still)
 
     def close_button(self):
         """The window's close button (WM_DELETE_WINDOW)."""
@@ -1102,6 +1124,20 @@ def falling(shot, settled):
     return {c: k for c, k in shot.board().items() if c not in settled}
 
 
+def half_copied(board, before, after):
+    """Whether a board read is the rows of one of two frames above some row
+    and of the other from there down: a shot taken while the game was copying
+    the frame `after` over `before` onto the window, which it does a few rows
+    at a time."""
+    for arriba, abajo in ((after, before), (before, after)):
+        for corte in range(FIRST_ROW + 1, LAST_ROW + 1):
+            mezcla = {c: k for c, k in arriba.items() if c[1] < corte}
+            mezcla.update({c: k for c, k in abajo.items() if c[1] >= corte})
+            if board == mezcla:
+                return True
+    return False
+
+
 def move_to_wall(game, shot, settled, key):
     """Presses `key` ("Left" or "Right") until the falling piece of `shot`
     touches that wall, each press held until the piece is a column nearer."""
@@ -1186,6 +1222,33 @@ def is_game_over_box(shot):
             shot.count(TEXTO_FIN, 200, p0, 480, p1) == PIXELS_PRESS_ENTER)
 
 
+def describe(shot):
+    """What a screenshot holds, in a line for a failure message: the board it
+    reads, the score, and how many pixels of each fixed text it finds."""
+    partes = []
+    try:
+        partes.append("board " + board_picture(shot.board()))
+    except AssertionError as e:
+        partes.append("no board (%s)" % e)
+    partes.append("background %s, playfield frame %s" % (
+        "shown" if shot.shows(2, 2, FONDO) else "not shown",
+        "shown" if shot.shows(BOARD_X - 1, BOARD_Y - 1, NEGRO) else "not shown"))
+    puntos = shot.score()
+    partes.append("score %s" % ("unreadable" if puntos is None else puntos))
+    partes.append('"Paused" %d of %d pixels' % (shot.count(SCORE, *PAUSE_LABEL), PIXELS_PAUSED))
+    (g0, g1), _, (p0, p1) = GAME_OVER_LINES
+    if shot.shows(201, 151, FONDO_FIN) or shot.shows(479, 319, FONDO_FIN):
+        partes.append('the game-over box: frame %d of %d pixels, "Game Over" %d of %d, '
+                      '"Press enter" %d of %d' % (
+                          sum(1 for x, y in GAME_OVER_FRAME if shot.shows(x, y, NEGRO)),
+                          len(GAME_OVER_FRAME), shot.count(TEXTO_FIN, 200, g0, 480, g1),
+                          PIXELS_GAME_OVER, shot.count(TEXTO_FIN, 200, p0, 480, p1),
+                          PIXELS_PRESS_ENTER))
+    else:
+        partes.append("no game-over box")
+    return "; ".join(partes)
+
+
 # ---------------------------------------------------------------- unittest glue
 
 
@@ -1207,17 +1270,29 @@ class GameTestCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.display.close()
 
+    # The first test of the class whose game showed no window or first frame,
+    # and how: the tests after it fail at once instead of waiting again.
+    sin_arranque = None
+
     def start_game(self, focus=True, first_frame=True, **kwargs):
         """Starts the game, waits for its window (and, by default, for its first
         frame: the playfield frame drawn) and gives it the focus. The game is
-        stopped when the test ends, whatever happens."""
+        stopped when the test ends, whatever happens. Once a game of the class
+        has not come up, the others fail at once, naming the first."""
+        if type(self).sin_arranque is not None:
+            self.fail("not waited for again: in %s the game did not come up: %s"
+                      % type(self).sin_arranque)
         game = Game(self.display, self.binary, kwargs.pop("fonts", self.fonts), **kwargs)
         self.addCleanup(game.close)
-        game.wait_window()
-        if focus:
-            game.focus()
-        if first_frame:
-            game.wait_screen(is_game_frame, what="the first frame")
+        try:
+            game.wait_window()
+            if focus:
+                game.focus()
+            if first_frame:
+                game.wait_screen(is_game_frame, what="the first frame")
+        except TimeoutExpired as e:
+            type(self).sin_arranque = (self.id(), e)
+            raise
         return game
 
     def start_bare(self, **kwargs):
