@@ -522,7 +522,8 @@ class Pagina(v.GameTestCase):
         # Down held to the end of the game; Enter starts a new one.
         juego.pagina.toque("touchStart", [centro("t-bajar")])
         try:
-            juego.wait_screen(v.is_game_over_box, timeout=120, what="the game-over box")
+            juego.wait_screen(v.is_game_over_box, timeout=120, what="the game-over box",
+                              still=v.STILL)
         finally:
             juego.pagina.toque("touchEnd", [])
         tocar_hasta("t-enter", lambda s: not v.is_game_over_box(s) and len(s.board()) <= 4,
