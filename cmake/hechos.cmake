@@ -11,6 +11,10 @@
 #   GRAVANE_TECLAS_AYUDA             the keys in the launcher's --help
 #   GRAVANE_TECLAS_MANUAL            the manual page's KEYS entries
 #   GRAVANE_README_WINDOWS           the Windows zip's README.txt, keys and version in it
+#   GRAVANE_DESCRIPCION              the game's description, pkg/descripcion.txt: the
+#                                    .rpm's, the metainfo's (GRAVANE_DESCRIPCION_XML,
+#                                    indented) and README.txt's (a test
+#                                    checks debian/control's and README.md's against it)
 include(${CMAKE_CURRENT_LIST_DIR}/identidad.cmake)
 
 # Writes a file only when its text changes, so that what is made from it is
@@ -158,7 +162,13 @@ foreach(version IN LISTS GRAVANE_VERSIONES)
   if(version STREQUAL GRAVANE_ULTIMA AND GRAVANE_FECHA_DEBIAN)
     set(fecha_debian "${GRAVANE_FECHA_DEBIAN}")
   endif()
-  string(APPEND debian "gravane (${version}-${GRAVANE_REVISION_DEBIAN}) "
+  # A fix of the packaging alone (tools/run.sh's GRAVANE_REVISION) renumbers
+  # the newest entry only: the releases before it were packaged once.
+  set(revision "${GRAVANE_REVISION_DEBIAN}")
+  if(NOT version STREQUAL GRAVANE_ULTIMA)
+    string(REGEX REPLACE "^[0-9]+" "1" revision "${revision}")
+  endif()
+  string(APPEND debian "gravane (${version}-${revision}) "
                        "${GRAVANE_DISTRIBUCION_DEBIAN}; urgency=medium\n\n${notas}\n"
                        " -- ${GRAVANE_MANTENEDOR}  ${fecha_debian}\n")
   gravane_notas(${version} "- " "  " notas)
@@ -181,6 +191,26 @@ set(GRAVANE_FECHA_MANUAL "${mes_nombre} ${anio}")
 
 # ---- pkg/teclas.txt: "KEY | ACTION" or "KEY | ACTION | MANUAL SENTENCE" ----
 gravane_leer_lineas(${PROJECT_SOURCE_DIR}/pkg/teclas.txt lineas)
+# The keys' column in the help and the Windows README: 14 and 15 wide, or
+# wider where a key's wording is longer, two blanks after the longest.
+set(ancho_ayuda 14)
+set(ancho_windows 15)
+foreach(linea IN LISTS lineas)
+  if(linea MATCHES "^([^|#]*[^| ]) \\| ")
+    set(tecla "${CMAKE_MATCH_1}")
+    string(REPLACE " or " ", " tecla_ayuda "${tecla}")
+    string(LENGTH "${tecla_ayuda}" largo)
+    math(EXPR largo "${largo} + 2")
+    if(largo GREATER ancho_ayuda)
+      set(ancho_ayuda ${largo})
+    endif()
+    string(LENGTH "${tecla}" largo)
+    math(EXPR largo "${largo} + 2")
+    if(largo GREATER ancho_windows)
+      set(ancho_windows ${largo})
+    endif()
+  endif()
+endforeach()
 set(GRAVANE_TECLAS_AYUDA)
 set(GRAVANE_TECLAS_MANUAL)
 set(GRAVANE_TECLAS_WINDOWS)
@@ -199,11 +229,11 @@ foreach(linea IN LISTS lineas)
   string(REPLACE " or " ", " tecla_ayuda "${tecla}")
   string(REGEX REPLACE " \\(.*\\)$" "" accion_corta "${accion}")
   string(LENGTH "${tecla_ayuda}" largo)
-  math(EXPR relleno "14 - ${largo}")
+  math(EXPR relleno "${ancho_ayuda} - ${largo}")
   string(REPEAT " " ${relleno} blancos)
   string(APPEND GRAVANE_TECLAS_AYUDA "  ${tecla_ayuda}${blancos}${accion_corta}\n")
   string(LENGTH "${tecla}" largo)
-  math(EXPR relleno "15 - ${largo}")
+  math(EXPR relleno "${ancho_windows} - ${largo}")
   string(REPEAT " " ${relleno} blancos)
   string(APPEND GRAVANE_TECLAS_WINDOWS "  ${tecla}${blancos}${accion}\n")
   # The manual: each key in bold, what joins two keys in roman; a sentence.
@@ -224,6 +254,24 @@ foreach(texto GRAVANE_TECLAS_AYUDA GRAVANE_TECLAS_MANUAL GRAVANE_TECLAS_WINDOWS)
   string(REGEX REPLACE "\n$" "" ${texto} "${${texto}}")
   gravane_devolver_signos(${texto})
 endforeach()
+
+# ---- pkg/descripcion.txt: what the game is, in lines of at most 79 (rpmlint's limit) ----
+file(READ ${PROJECT_SOURCE_DIR}/pkg/descripcion.txt GRAVANE_DESCRIPCION)
+string(REGEX REPLACE "\n+$" "" GRAVANE_DESCRIPCION "${GRAVANE_DESCRIPCION}")
+string(REPLACE "\n" ";" lineas "${GRAVANE_DESCRIPCION}")
+set(larga FALSE)
+foreach(linea IN LISTS lineas)
+  string(LENGTH "${linea}" largo)
+  if(largo GREATER 79)
+    set(larga TRUE)
+  endif()
+endforeach()
+if(larga OR GRAVANE_DESCRIPCION MATCHES "[&<>@;]|\n\n")
+  message(FATAL_ERROR "pkg/descripcion.txt: one paragraph in lines of at most 79 "
+                      "characters, without &, <, >, @ or ; (the metainfo and the templates take it as it is)")
+endif()
+# The metainfo's copy, indented as its paragraphs are.
+string(REPLACE "\n" "\n      " GRAVANE_DESCRIPCION_XML "      ${GRAVANE_DESCRIPCION}")
 
 # The Windows README's title is underlined to its length.
 set(GRAVANE_TITULO "Orvel's Gravane Remake ${PROJECT_VERSION}")

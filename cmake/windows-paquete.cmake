@@ -146,6 +146,17 @@ if(GRAVANE_FIRMAR)
 endif()
 find_program(GRAVANE_MAKENSIS makensis)
 if(GRAVANE_MAKENSIS)
+  # The side picture at 2 x and 3 x, each pixel a square block of the 1 x one.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(GRAVANE_ASISTENTES)
+  foreach(n 2 3)
+    set(GRAVANE_ASISTENTE${n} ${PROJECT_BINARY_DIR}/asistente-${n}x.bmp)
+    add_custom_command(OUTPUT ${GRAVANE_ASISTENTE${n}}
+      COMMAND Python3::Interpreter ${GRAVANE_WIN}/ampliar_bmp.py ${GRAVANE_WIN}/asistente.bmp ${n}
+              ${GRAVANE_ASISTENTE${n}}
+      DEPENDS ${GRAVANE_WIN}/asistente.bmp ${GRAVANE_WIN}/ampliar_bmp.py VERBATIM)
+    list(APPEND GRAVANE_ASISTENTES ${GRAVANE_ASISTENTE${n}})
+  endforeach()
   add_custom_command(OUTPUT ${GRAVANE_SETUP}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${GRAVANE_DESINSTALADOR_FIRMADO}
     COMMAND ${CMAKE_COMMAND} -E copy ${GRAVANE_ICO} ${GRAVANE_DENTRO}/gravane.ico
@@ -153,11 +164,12 @@ if(GRAVANE_MAKENSIS)
             -DSALIDA=${GRAVANE_SETUP} -DVERSION=${PROJECT_VERSION} "-DEDITOR=${GRAVANE_AUTORES}"
             "-DPAGINA=${GRAVANE_PAGINA}"
             -DLICENCIAS=${GRAVANE_LICENCIAS} -DASISTENTE=${GRAVANE_WIN}/asistente.bmp
+            -DASISTENTE2=${GRAVANE_ASISTENTE2} -DASISTENTE3=${GRAVANE_ASISTENTE3}
             ${GRAVANE_NSIS_FIRMA}
             ${GRAVANE_WIN}/gravane.nsi
     COMMAND ${CMAKE_COMMAND} -E rm -f ${GRAVANE_DENTRO}/gravane.ico
     DEPENDS ${GRAVANE_ZIP} ${GRAVANE_ICO} ${GRAVANE_WIN}/gravane.nsi ${GRAVANE_LICENCIAS}
-            ${GRAVANE_WIN}/asistente.bmp
+            ${GRAVANE_WIN}/asistente.bmp ${GRAVANE_ASISTENTES}
             ${GRAVANE_FIRMADOR} ${GRAVANE_FIRMA_ELEGIDA}
     COMMENT "Making ${GRAVANE_CARPETA}-setup.exe" VERBATIM)
   add_custom_target(instalador ALL DEPENDS ${GRAVANE_SETUP})

@@ -9,7 +9,7 @@
 #   tools/run.sh windows [FOLDER]
 #                       cross-build the Windows exe, zip and installer into
 #                       FOLDER (build-windows/); signed with GRAVANE_CERTIFICADO
-#                       and GRAVANE_CLAVE when both are set (see HACKING.md)
+#                       and GRAVANE_CLAVE when both are set (pkg/windows/README.md)
 #   tools/run.sh web [FOLDER]
 #                       build the game for the browser: the page's folder and its
 #                       zip into FOLDER (build-web/)
@@ -147,13 +147,18 @@ fuentes() {
     echo "$carpeta/gravane-$version.tar.gz"
 }
 
-# The Debian release that os-release file $1 (this machine's) names, as the
-# package's revision names it: 1~deb12u1 on Debian 12, 1~deb13u1 on 13 (the
-# libraries' packages differ).
+# The package's Debian revision, with the release that os-release file $1
+# (this machine's) names: 1~deb12u1 on Debian 12, 1~deb13u1 on 13 (the
+# libraries' packages differ). GRAVANE_REVISION gives the number before it, for
+# a fix of the packaging alone (2: 1.0-2~deb12u1).
 revision_debian() {
-    local VERSION_ID=
+    local VERSION_ID= numero=${GRAVANE_REVISION:-1}
+    if ! [[ "$numero" =~ ^[0-9]+$ ]] || [ "$numero" -lt 1 ]; then
+        echo "tools/run.sh: GRAVANE_REVISION takes a whole number from 1 (the Debian revision), not '$numero'" >&2
+        return 1
+    fi
     . "${1:-/etc/os-release}"
-    echo "1~deb${VERSION_ID%%.*}u1"
+    echo "$((10#$numero))~deb${VERSION_ID%%.*}u1"
 }
 
 # The Debian source tree of source tarball $1, unpacked into folder $2: its
@@ -161,13 +166,14 @@ revision_debian() {
 # commit's time ($SOURCE_DATE_EPOCH), for the Debian release that os-release
 # file $3 (this machine's) names. Prints the tree's path.
 arbol_debian() {
-    local os=${3:-/etc/os-release} nombre unidad
+    local os=${3:-/etc/os-release} nombre unidad revision
+    revision=$(revision_debian "$os") || return 1
     nombre=$(tar -tzf "$1" | sed -n 1p)
     unidad=$2/${nombre%%/*}
     tar -xzf "$1" -C "$2"
     cp -r "$unidad/pkg/debian" "$unidad/debian"
     chmod -R u=rwX,go=rX "$unidad/debian"
-    cmake -DFUENTES="$unidad" -DSALIDA="$unidad/debian/changelog" -DREVISION="$(revision_debian "$os")" \
+    cmake -DFUENTES="$unidad" -DSALIDA="$unidad/debian/changelog" -DREVISION="$revision" \
         -DDISTRIBUCION="$(. "$os" && echo "${VERSION_CODENAME:-unstable}")" \
         -DFECHA="$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")" -P "$unidad/cmake/changelog_debian.cmake" >&2
     echo "$unidad"
@@ -196,6 +202,8 @@ tomar_cerrojo() {
 # are mapped out of the binary.
 empaquetar() {
     local carpeta version tarball unidad
+    # A revision refused before any old package is removed.
+    revision_debian >/dev/null || exit 1
     mkdir -p "$1"
     carpeta=$(cd "$1" && pwd)
     if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then

@@ -8,12 +8,14 @@
 ; shows no finish page, so it puts no shortcut on the desktop. A second run
 ; offers the folder of the first (its Add/Remove Programs entry), and an
 ; install into another folder uninstalls the copy there first: one copy, one
-; uninstaller. While the game runs, installing and uninstalling ask the
-; player to close it; run silently they change nothing and end with
-; status 2.
+; uninstaller. While the installed copy of the game runs (a copy elsewhere
+; does not count), installing and uninstalling ask the player to close it;
+; run silently they change nothing and end with status 2. The folders that
+; the install made above the install folder go with the uninstall when empty.
 ;   makensis -DCARPETA=<folder with the files> -DSALIDA=<setup.exe> -DVERSION=<version>
 ;            -DEDITOR=<publisher> -DPAGINA=<home page, or empty>
 ;            -DLICENCIAS=<licence text> -DASISTENTE=<side picture.bmp>
+;            -DASISTENTE2=<it at 2 x> -DASISTENTE3=<it at 3 x>
 ;            [-DFIRMAR=<signing script> -DFIRMADO=<copy>] gravane.nsi
 Unicode true
 Target amd64-unicode
@@ -57,12 +59,20 @@ VIAddVersionKey "OriginalFilename" "gravane-${VERSION}-win64-setup.exe"
 !define MUI_ICON "${CARPETA}\gravane.ico"
 !define MUI_UNICON "${CARPETA}\gravane.ico"
 !define MUI_ABORTWARNING
-; Beside the welcome and finish pages: the game's playfield, drawn by tools/icono.
+; Beside the welcome and finish pages: the game's playfield, drawn by tools/icono,
+; shown unstretched: on a scaled display the picture of the next whole scale
+; up (.onGUIInit), each pixel a square block, where Windows would stretch the
+; 1 x picture smoothly. The control cuts what does not fit between two scales.
 !define MUI_WELCOMEFINISHPAGE_BITMAP "${ASISTENTE}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP_STRETCH NoStretchNoCropNoAlign
+!define MUI_CUSTOMFUNCTION_GUIINIT elegirAsistente
 
 !define MUI_WELCOMEPAGE_TEXT "This will install ${NOMBRE} ${VERSION}, a falling-block puzzle game, on your computer.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
 !define MUI_LICENSEPAGE_TEXT_TOP "The game's licence (MIT) comes first below, then the licences of its two fonts."
+; Neither licence asks the player to agree to anything: a page to read, and Next.
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "These licences say what you may do with the game and its fonts; playing it asks nothing of you. Click Next to continue."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${LICENCIAS}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -95,27 +105,105 @@ Function un.onInit
   SetRegView 64
 FunctionEnd
 
-; Waits until the game no longer runs: no window of the library's class with
-; the game's title, and no gravane.exe in the folder on the stack that
-; Windows refuses to open for writing, as it refuses a running program. The
-; player closes it and retries, or cancels; a silent run cancels at once,
-; with status 2, before anything changed.
+; The side picture for the display's scale: 2 x from 120 DPI, 3 x from
+; 216 DPI. The window's DPI where Windows has GetDpiForWindow (10, 1607 on),
+; else the screen's.
+Function elegirAsistente
+  Push $0
+  Push $1
+  System::Call 'user32::GetDpiForWindow(p $HWNDPARENT) i .r0'
+  IntCmp $0 0 0 0 hay
+  System::Call 'user32::GetDC(p 0) p .r1'
+  System::Call 'gdi32::GetDeviceCaps(p r1, i 88) i .r0'
+  System::Call 'user32::ReleaseDC(p 0, p r1)'
+  hay:
+  IntCmp $0 216 tres 0 tres
+  IntCmp $0 120 dos uno dos
+  tres:
+  File "/oname=$PLUGINSDIR\modern-wizard.bmp" "${ASISTENTE3}"
+  Goto uno
+  dos:
+  File "/oname=$PLUGINSDIR\modern-wizard.bmp" "${ASISTENTE2}"
+  uno:
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; The files the game installs, each once: the install packs them, the
+; uninstall deletes them and the size in Add/Remove Programs adds them up.
+!macro CADA_ARCHIVO ORDEN
+  !insertmacro ${ORDEN} gravane.exe
+  !insertmacro ${ORDEN} fuente.pcx
+  !insertmacro ${ORDEN} fuente2.pcx
+  !insertmacro ${ORDEN} FONTS-LICENSE.txt
+  !insertmacro ${ORDEN} README.txt
+  !insertmacro ${ORDEN} LICENSE.txt
+  !insertmacro ${ORDEN} uninstall.exe
+!macroend
+!macro PONER NOMBRE
+  !if "${NOMBRE}" != "uninstall.exe"
+    File "${CARPETA}\${NOMBRE}"
+  !endif
+!macroend
+!macro QUITAR NOMBRE
+  Delete "$INSTDIR\${NOMBRE}"
+!macroend
+; Adds the size of an installed file, in bytes, to $0.
+!macro SUMAR NOMBRE
+  ClearErrors
+  FileOpen $1 "$INSTDIR\${NOMBRE}" r
+  IfErrors +4
+  FileSeek $1 0 END $2
+  FileClose $1
+  IntOp $0 $0 + $2
+!macroend
+
+; The folder of $INSTDIR's ancestors that the install is about to make, the
+; highest one, into $0 (empty when they all exist): the uninstall removes it
+; and the ones between, each only if empty, and never a folder that was there.
+Function primeraCarpetaNueva
+  Push $1
+  StrCpy $0 ""
+  StrCpy $1 "$INSTDIR"
+  arriba:
+  ${GetParent} $1 $1
+  StrCmp $1 "" listo
+  IfFileExists "$1\*.*" listo
+  StrCpy $0 $1
+  Goto arriba
+  listo:
+  Pop $1
+FunctionEnd
+
+; Waits until the game in the folder on the stack no longer runs: no window
+; of the library's class whose process is that folder's gravane.exe, and no
+; gravane.exe there that Windows refuses to open for writing, as it refuses
+; a running program. A copy of the game run from elsewhere (the zip's) does
+; not count. The player closes it and retries, or cancels; a silent run
+; cancels at once, with status 2, before anything changed.
 !macro ESPERAR_JUEGO UN
 Function ${UN}esperarJuego
   Exch $0
   Push $1
   Push $2
   Push $3
-  ; The game's window is titled with the name, then the version.
-  StrLen $3 "${NOMBRE}"
+  Push $4
   otra:
   StrCpy $1 0
   ventana:
   FindWindow $1 "AllegroWindow" "" "" $1
   StrCmp $1 0 archivo
-  System::Call 'user32::GetWindowTextW(p r1, w .r2, i ${NSIS_MAX_STRLEN})'
-  StrCpy $2 $2 $3
-  StrCmp $2 "${NOMBRE}" ocupado ventana
+  ; The window's program, by its process's image path (0x1000: the limited
+  ; query, which any user's process allows).
+  System::Call 'user32::GetWindowThreadProcessId(p r1, *i .r4)'
+  System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i r4) p .r3'
+  StrCmp $3 0 ventana
+  StrCpy $4 ${NSIS_MAX_STRLEN}
+  System::Call 'kernel32::QueryFullProcessImageNameW(p r3, i 0, w .r2, *i r4) i .r4'
+  System::Call 'kernel32::CloseHandle(p r3)'
+  StrCmp $4 0 ventana
+  ; StrCmp ignores case, as Windows' paths do.
+  StrCmp $2 "$0\gravane.exe" ocupado ventana
   archivo:
   IfFileExists "$0\gravane.exe" 0 libre
   ClearErrors
@@ -130,6 +218,7 @@ Function ${UN}esperarJuego
   SetErrorLevel 2
   Quit
   libre:
+  Pop $4
   Pop $3
   Pop $2
   Pop $1
@@ -167,13 +256,12 @@ Section "Game"
   Delete "$anterior\uninstall.exe"
   RMDir "$anterior"
   nueva:
+  ; A folder made by an install before into this one is still the install's.
+  ReadRegStr $0 HKLM "${CLAVE}" "GravaneMadeFolder"
+  StrCmp $anterior $INSTDIR +2
+  Call primeraCarpetaNueva
   SetOutPath "$INSTDIR"
-  File "${CARPETA}\gravane.exe"
-  File "${CARPETA}\fuente.pcx"
-  File "${CARPETA}\fuente2.pcx"
-  File "${CARPETA}\FONTS-LICENSE.txt"
-  File "${CARPETA}\README.txt"
-  File "${CARPETA}\LICENSE.txt"
+  !insertmacro CADA_ARCHIVO PONER
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; The shortcut starts in the folder current at its creation: $INSTDIR.
@@ -194,8 +282,13 @@ Section "Game"
   WriteRegStr HKLM "${CLAVE}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKLM "${CLAVE}" "NoModify" 1
   WriteRegDWORD HKLM "${CLAVE}" "NoRepair" 1
-  ; What the files just installed take, the uninstaller included, in KB.
-  ${GetSize} "$INSTDIR" "/S=0K /G=0" $0 $1 $2
+  StrCmp $0 "" +2
+  WriteRegStr HKLM "${CLAVE}" "GravaneMadeFolder" $0
+  ; What the files just installed take, the uninstaller included, in KB:
+  ; not what else the folder held.
+  StrCpy $0 0
+  !insertmacro CADA_ARCHIVO SUMAR
+  IntOp $0 $0 / 1024
   WriteRegDWORD HKLM "${CLAVE}" "EstimatedSize" $0
 SectionEnd
 
@@ -205,14 +298,18 @@ Section "Uninstall"
   Delete "$DESKTOP\${NOMBRE}.lnk"
   Delete "${MENU}\${NOMBRE}.lnk"
   RMDir "${MENU}"
-  Delete "$INSTDIR\gravane.exe"
-  Delete "$INSTDIR\fuente.pcx"
-  Delete "$INSTDIR\fuente2.pcx"
-  Delete "$INSTDIR\FONTS-LICENSE.txt"
-  Delete "$INSTDIR\README.txt"
-  Delete "$INSTDIR\LICENSE.txt"
-  Delete "$INSTDIR\uninstall.exe"
-  ; Only when empty: anything the player put there stays.
+  !insertmacro CADA_ARCHIVO QUITAR
+  ; Only when empty: anything the player put there stays. Then the folders
+  ; above it that the install made, up to the highest, each only if empty.
   RMDir "$INSTDIR"
+  ReadRegStr $0 HKLM "${CLAVE}" "GravaneMadeFolder"
+  StrCmp $0 "" hecho
+  StrCpy $1 "$INSTDIR"
+  subir:
+  ${GetParent} $1 $1
+  StrCmp $1 "" hecho
+  RMDir $1
+  StrCmp $1 $0 hecho subir
+  hecho:
   DeleteRegKey HKLM "${CLAVE}"
 SectionEnd

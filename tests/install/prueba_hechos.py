@@ -89,23 +89,31 @@ class Teclas(unittest.TestCase):
 NOTAS = "- A note\n  on two lines.\n- Another; with [brackets].\n"
 
 
-class Novedades(unittest.TestCase):
+class ConHechos:
     """cmake/hechos.cmake in script mode, on a NEWS.md of the test's own."""
 
-    def configurar(self, novedades, version):
+    def configurar(self, novedades, version, *definiciones, teclas=None, descripcion=None):
         temp = tempfile.mkdtemp(prefix="gravane-hechos-")
         self.addCleanup(shutil.rmtree, temp, True)
         fuentes, obra = os.path.join(temp, "src"), os.path.join(temp, "build")
         os.makedirs(os.path.join(fuentes, "pkg/windows"))
-        for ruta in ("pkg/teclas.txt", "pkg/windows/README.txt.in"):
+        for ruta in ("pkg/teclas.txt", "pkg/descripcion.txt", "pkg/windows/README.txt.in"):
             shutil.copy(os.path.join(FUENTES, ruta), os.path.join(fuentes, ruta))
+        for ruta, texto in (("pkg/teclas.txt", teclas), ("pkg/descripcion.txt", descripcion)):
+            if texto is not None:
+                with open(os.path.join(fuentes, ruta), "w") as f:
+                    f.write(texto)
         with open(os.path.join(fuentes, "NEWS.md"), "w") as f:
             f.write(novedades)
-        r = subprocess.run(["cmake", "-DPROJECT_VERSION=" + version,
+        r = subprocess.run(["cmake", *definiciones, "-DPROJECT_VERSION=" + version,
                             "-DPROJECT_SOURCE_DIR=" + fuentes, "-DPROJECT_BINARY_DIR=" + obra,
                             "-P", os.path.join(FUENTES, "cmake/hechos.cmake")],
                            capture_output=True, text=True, timeout=60)
         return r, obra
+
+
+class Novedades(ConHechos, unittest.TestCase):
+    """The release notes and the keys, as hechos.cmake takes them."""
 
     def test_news_that_does_not_lead_with_the_version_stops_the_configure(self):
         # (NEWS.md, project() version, part of the message)
@@ -161,6 +169,94 @@ class Novedades(unittest.TestCase):
         self.assertEqual(re.findall(r"(?m)^Orvel's Gravane Remake (\S+) \((\S+)\)$", simple),
                          list(zip(versiones, fechas)))
         self.assertIn("\n  * A note\n    on two lines.\n  * Another; with [brackets].\n", simple)
+
+
+    def test_a_packaging_fix_renumbers_the_newest_debian_entry_alone(self):
+        novedades = "# News\n\n" + "\n".join("## %s (%s)\n\n%s" % (v, f, NOTAS) for v, f in
+                                             (("1.1", "2027-01-02"), ("1.0", "2026-12-21")))
+        r, obra = self.configurar(novedades, "1.1", "-DGRAVANE_REVISION_DEBIAN=2~deb12u1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(obra, "paquete/changelog.Debian")) as f:
+            self.assertEqual(re.findall(r"(?m)^gravane \((\S+)\)", f.read()),
+                             ["1.1-2~deb12u1", "1.0-1~deb12u1"])
+
+    def test_package_refuses_a_bad_revision_before_removing_old_packages(self):
+        for valor in ("0", "2x", "-1", "1~deb12u1"):
+            with self.subTest(valor=valor), tempfile.TemporaryDirectory() as carpeta:
+                viejo = os.path.join(carpeta, "gravane_0.9-1_amd64.deb")
+                open(viejo, "w").close()
+                r = subprocess.run(["bash", os.path.join(FUENTES, "tools/run.sh"), "package", carpeta],
+                                   env=dict(os.environ, GRAVANE_REVISION=valor),
+                                   capture_output=True, text=True, timeout=600)
+                self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+                self.assertIn("GRAVANE_REVISION takes a whole number from 1", r.stderr)
+                self.assertTrue(os.path.exists(viejo))
+
+
+    def test_a_key_longer_than_the_column_widens_it(self):
+        largo = "Ctrl+Shift+Left or Ctrl+Shift+Right"
+        teclas = leer("pkg/teclas.txt") + "%s | move the piece to the wall\n" % largo
+        r, obra = self.configurar("# News\n\n## 1.0 (2026-12-21)\n\n" + NOTAS, "1.0",
+                                  teclas=teclas)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(obra, "paquete/README.txt")) as f:
+            filas = [l for l in f.read().splitlines()
+                     if any(l.startswith("  " + t + " ") for t, _ in tabla_de_teclas())
+                     or l.startswith("  " + largo + " ")]
+        columnas = {len(l) - len(l[2:].split("  ", 1)[1].lstrip()) for l in filas}
+        self.assertEqual(len(filas), len(tabla_de_teclas()) + 1, filas)
+        self.assertEqual(columnas, {len(largo) + 4}, filas)
+
+
+class Configuracion(unittest.TestCase):
+    """The build folder of a configure that failed."""
+
+    def test_ctest_refuses_after_a_failed_configure(self):
+        temp = tempfile.mkdtemp(prefix="gravane-configura-")
+        self.addCleanup(shutil.rmtree, temp, True)
+        fuentes, obra = os.path.join(temp, "src"), os.path.join(temp, "build")
+        shutil.copytree(FUENTES, fuentes, ignore=lambda carpeta, nombres: [
+            n for n in nombres if n.startswith(("build", "dist", ".git"))])
+        configura = ["cmake", "-S", fuentes, "-B", obra, "-DGRAVANE_TESTS=ON"]
+        r = subprocess.run(configura, capture_output=True, text=True, timeout=300)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(fuentes, "pkg/teclas.txt"), "a") as f:
+            f.write("a line without its bar\n")
+        r = subprocess.run(configura, capture_output=True, text=True, timeout=300)
+        self.assertNotEqual(r.returncode, 0, r.stdout)
+        for carpeta in (obra, os.path.join(obra, "tests", "unit")):
+            with self.subTest(carpeta=carpeta):
+                r = subprocess.run(["ctest", "-L", "quick"], cwd=carpeta, capture_output=True,
+                                   text=True, timeout=300)
+                dicho = " ".join((r.stdout + r.stderr).split())
+                self.assertNotEqual(r.returncode, 0, dicho[-2000:])
+                self.assertIn("the last configure of this build folder failed", dicho[-2000:])
+
+
+class Descripcion(ConHechos, unittest.TestCase):
+    """pkg/descripcion.txt, the game's description: the .rpm's, the metainfo's
+    and the Windows README's are made from it; the others are checked here."""
+
+    def test_copies_written_by_hand_are_the_description(self):
+        descripcion = leer("pkg/descripcion.txt").rstrip("\n")
+        control = leer("pkg/debian/control").split("\nDescription: ", 1)[1].split("\n", 1)[1]
+        larga = "\n".join(l[1:] for l in control.rstrip("\n").split("\n"))
+        self.assertEqual(larga, descripcion, "pkg/debian/control's long description")
+        self.assertIn(" ".join(descripcion.split()), " ".join(leer("README.md").split()),
+                      "README.md's opening paragraph")
+
+    def test_made_copies_take_it_whole(self):
+        noticias = "# News\n\n## 1.0 (2026-12-21)\n\n" + NOTAS
+        r, obra = self.configurar(noticias, "1.0")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(obra, "paquete/README.txt")) as f:
+            self.assertIn(leer("pkg/descripcion.txt"), f.read())
+        # What the templates could not take as it is stops the configure.
+        for texto in ("two\n\nparagraphs\n", "a & b\n", "x" * 80 + "\n"):
+            with self.subTest(texto=texto):
+                r, _ = self.configurar(noticias, "1.0", descripcion=texto)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn("pkg/descripcion.txt: one paragraph", " ".join(r.stderr.split()))
 
 
 class Colores(unittest.TestCase):

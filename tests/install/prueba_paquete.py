@@ -32,7 +32,7 @@ EN_RPM = [
     ("usr/share/doc/gravane/copyright", "usr/share/licenses/gravane/LICENSE"),
     ("usr/share/doc/gravane/LICENCIA-FUENTES.txt", "usr/share/licenses/gravane/LICENCIA-FUENTES.txt"),
     ("usr/share/doc/gravane/changelog.gz", "usr/share/doc/gravane/NEWS.md"),
-    (None, "usr/share/doc/gravane/README.md"),
+    ("usr/share/doc/gravane/README.md.gz", "usr/share/doc/gravane/README.md"),
 ]
 # The folders the .rpm owns: the game's own (the others belong to the
 # filesystem and hicolor-icon-theme packages).
@@ -41,10 +41,12 @@ CARPETAS_RPM = {"usr/libexec/gravane", "usr/share/gravane", "usr/share/licenses/
 
 
 def revision_debian():
-    """1~deb12u1 on Debian 12, 1~deb13u1 on 13: the one this machine builds."""
+    """1~deb12u1 on Debian 12, 1~deb13u1 on 13: the one this machine builds
+    (its first number from GRAVANE_REVISION, as tools/run.sh takes it)."""
     with open("/etc/os-release") as f:
         campos = dict(l.rstrip("\n").split("=", 1) for l in f if "=" in l)
-    return "1~deb%su1" % campos["VERSION_ID"].strip('"').split(".")[0]
+    numero = int(os.environ.get("GRAVANE_REVISION") or 1)
+    return "%d~deb%su1" % (numero, campos["VERSION_ID"].strip('"').split(".")[0])
 
 # Everything a player needs, in Debian's layout for games, and its permissions.
 ARCHIVOS = {
@@ -66,6 +68,7 @@ ARCHIVOS = {
     "usr/share/doc/gravane/copyright": "-rw-r--r--",
     "usr/share/doc/gravane/changelog.gz": "-rw-r--r--",
     "usr/share/doc/gravane/LICENCIA-FUENTES.txt": "-rw-r--r--",
+    "usr/share/doc/gravane/README.md.gz": "-rw-r--r--",
 }
 # Only the .deb carries these.
 SOLO_DEB = {
@@ -170,7 +173,10 @@ class Paquetes(unittest.TestCase):
                 self.assertEqual(self.campo(nombre), valor)
         descripcion = self.campo("Description")
         self.assertEqual(descripcion.split("\n")[0], "falling-block puzzle game")
-        self.assertIn("puzzle game for the desktop", descripcion)
+        # The long description is the game's, from its one place.
+        with open(os.path.join(FUENTES, "pkg/descripcion.txt")) as f:
+            self.assertEqual(descripcion.split("\n")[1:],
+                             [" " + l for l in f.read().rstrip("\n").split("\n")])
         self.assertNotRegex(descripcion, r"(?i)cmake|bookworm|trixie|bullseye|sid\b|debian \d")
 
     def test_depends_names_the_library_package_of_this_machine(self):
@@ -515,6 +521,21 @@ class Paquetes(unittest.TestCase):
         self.assertRegex(spec, r"(?m)^Version:\s+%s$" % re.escape(self.version))
         self.assertRegex(spec, r"(?m)^BuildRequires:\s+pkgconfig\(allegro\)$")
         self.assertRegex(spec, r"(?m)^%cmake_build$")
+        # Fedora's %cmake sets no build type: without None the project's
+        # default would append its own -O2 -g after the distribution's flags.
+        # Each branch of %build (rpmspec -P prints it under %prep), as rpm
+        # expands it with and without %cmake.
+        with tempfile.TemporaryDirectory() as carpeta:
+            ruta = os.path.join(carpeta, "gravane.spec")
+            with open(ruta, "w") as f:
+                f.write(spec)
+            for rama, definiciones in (("fedora", ["--define", "cmake CMAKE_DE_FEDORA"]),
+                                       ("plain", [])):
+                with self.subTest(rama=rama):
+                    expandido = correr("rpmspec", "-P", *definiciones, ruta)
+                    construccion = expandido.split("\n%prep\n")[1].split("\n%install\n")[0]
+                    self.assertRegex(construccion, r"(?m)^(CMAKE_DE_FEDORA|cmake -S \S+ -B \S+) "
+                                     r"-DCMAKE_BUILD_TYPE=None ")
         self.assertNotIn("@", spec.replace(MANTENEDOR, ""))
         cambios = spec.split("\n%changelog\n")[1]
         self.assertTrue(cambios.startswith("* "), cambios)

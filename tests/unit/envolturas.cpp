@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <type_traits>
 
 #include "entorno.h"
 #include "shell/juego.h"
@@ -65,12 +66,23 @@ class Vigilancia : public ::testing::EmptyTestEventListener {
 
 } // namespace
 
+// init() and jugarPartidas() are wrapped by their mangled names
+// (CMakeLists.txt): a function whose name no longer matches is silently left
+// unwrapped by the linker, so each signature is checked here, and each real
+// function is referred to, which fails the link if its name is gone.
+static_assert(std::is_same_v<decltype(init), void()>,
+              "init() is wrapped as _Z4initv in tests/unit/CMakeLists.txt: rename the wrap too");
+static_assert(std::is_same_v<decltype(jugarPartidas), void()>,
+              "jugarPartidas() is wrapped as _Z13jugarPartidasv in tests/unit/CMakeLists.txt: "
+              "rename the wrap too");
+
 extern "C" {
 
 int __real_install_int(void (*rutina)(), long ms);
 void __real_remove_int(void (*rutina)());
 void __real_rest(unsigned ms);
 void __real__Z13jugarPartidasv();
+void __real__Z4initv();
 
 int __wrap_install_int(void (*rutina)(), long ms) {
     {
@@ -96,10 +108,13 @@ void __wrap_rest(unsigned ms) {
 }
 
 // main()'s start-up: the test environment has already started the library
-// headless, and init() would open a window.
+// headless, and init() would open a window. The real one is only named, so
+// that the link needs it (see the checks above).
 void __wrap__Z4initv() {
     llamar("init()");
 }
+
+void (*inicioReal)() = __real__Z4initv;
 
 void __wrap__Z13jugarPartidasv() {
     llamar("jugarPartidas()");

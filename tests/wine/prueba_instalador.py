@@ -16,6 +16,7 @@ the pages are saved there as PNG screenshots.
 
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -165,6 +166,46 @@ def diferencias(antes, despues):
             "keys removed": set(registro0) - set(registro1), "values changed": valores}
 
 
+def leer_bmp(ruta):
+    """(width, height, rows top to bottom as BGR bytes) of a 24-bit BMP."""
+    with open(ruta, "rb") as f:
+        datos = f.read()
+    inicio = struct.unpack_from("<I", datos, 10)[0]
+    ancho, alto = struct.unpack_from("<ii", datos, 18)
+    paso = (ancho * 3 + 3) & ~3
+    return ancho, alto, [datos[inicio + y * paso:inicio + y * paso + ancho * 3]
+                         for y in range(alto - 1, -1, -1)]
+
+
+def patrones_de(filas, ancho):
+    """A pattern for each row, as a screenshot's BGRX bytes show it (X, the
+    padding, any), for the row's first `ancho` pixels."""
+    return [re.compile(b"".join(re.escape(f[x:x + 3]) + b"." for x in range(0, ancho * 3, 3)),
+                       re.DOTALL) for f in filas]
+
+
+def donde_esta(shot, patrones):
+    """The root position at which the screenshot shows the picture's rows
+    one under the other, from its top to at least three quarters of its
+    height (the page's control cuts the rest at the bottom on some
+    systems); None when it shows them nowhere. Found by the middle row,
+    whose blocks make it one of a kind."""
+    medio = len(patrones) // 2
+    datos, paso = bytes(shot._data), shot._stride
+    for y in range(medio, shot.height):
+        for m in patrones[medio].finditer(datos, y * paso, (y + 1) * paso):
+            if (m.start() - y * paso) % 4:
+                continue
+            x0, y0 = (m.start() - y * paso) // 4, y - medio
+            vistas = 0
+            while (vistas < len(patrones) and y0 + vistas < shot.height
+                   and patrones[vistas].match(datos, (y0 + vistas) * paso + x0 * 4)):
+                vistas += 1
+            if vistas >= len(patrones) * 3 // 4:
+                return x0, y0
+    return None
+
+
 class Suelta(v.Game):
     """The game's window when Wine's start command started the game: found
     by its title, with no process of ours behind it."""
@@ -211,7 +252,8 @@ class Instalador(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.display = v.Display()
+        # Room for the installer's window at 3 x.
+        cls.display = v.Display(width=1680, height=1280)
         # Wine reads a folder's name in the arguments, and writes what reg
         # prints, in the locale's character set.
         cls.display.env["LC_ALL"] = "C.UTF-8"
@@ -378,7 +420,7 @@ class Instalador(unittest.TestCase):
         # ends the installer as the silent run ends.
         instalador, caja = self.abrir_instalador()
         wine.clic(self.display, *caja["botones"]["Next >"])
-        for texto, boton in (("License Agreement", "I Agree"), ("Choose Install Location", "Install")):
+        for texto, boton in (("License Agreement", "Next >"), ("Choose Install Location", "Install")):
             caja = self.esperar_pagina(texto, boton, None, None, instalador)
             wine.clic(self.display, *caja["botones"][boton])
 
@@ -392,6 +434,90 @@ class Instalador(unittest.TestCase):
         self.assertEqual(estado(), antes)
         wine.dar_teclado(juego)
         juego.esc_until_gone()
+
+    def test_a_copy_running_elsewhere_does_not_stop_an_install(self):
+        # The zip's copy, unpacked and running in a folder of its own.
+        suelta = self.prefix.unix_path("C:\\Suelta")
+        os.makedirs(suelta)
+        self.addCleanup(shutil.rmtree, suelta, True)
+        with zipfile.ZipFile(os.path.join(self.build, "gravane-%s-win64.zip" % v.VERSION)) as z:
+            for n in z.namelist():
+                if not n.endswith("/"):
+                    with open(os.path.join(suelta, os.path.basename(n)), "wb") as f:
+                        f.write(z.read(n))
+        self.prefix.run(["wine", "start", "/d", "C:\\Suelta", "C:\\Suelta\\gravane.exe"],
+                        cwd=tempfile.mkdtemp(dir=self.prefix.temp))
+        juego = Suelta(self.display)
+        self.addCleanup(juego.cerrar_si_sigue)
+        juego.wait_window()
+        r = self.por_cmd(self.setup() + " /S")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.addCleanup(self.desinstalar)
+        self.assertEqual(self.clave()["InstallLocation"], CARPETA)
+        self.assertTrue(os.path.exists(os.path.join(self.prefix.unix_path(CARPETA), "gravane.exe")))
+        wine.dar_teclado(juego)
+        juego.esc_until_gone()
+
+    def test_uninstall_takes_the_folders_it_made_and_no_other(self):
+        # C:\Juegos is the player's; C:\Juegos\Nuevos\Mas is made by the install.
+        propia = "C:\\Juegos\\Nuevos\\Mas\\" + NOMBRE
+        juegos = self.prefix.unix_path("C:\\Juegos")
+        os.makedirs(juegos)
+        self.addCleanup(shutil.rmtree, juegos, True)
+        self.instalar_en(propia)
+        self.assertEqual(self.clave()["InstallLocation"], propia)
+        self.desinstalar(propia)
+        self.assertEqual(os.listdir(juegos), [])
+
+        # Installed again, then once more into the same folder, now holding
+        # 5 MB of the player's: the size counts the installed files alone,
+        # and the player's file keeps its folder, and so the folders above.
+        self.instalar_en(propia)
+        instalada = self.prefix.unix_path(propia)
+        tamano = sum(os.path.getsize(os.path.join(instalada, n)) for n in os.listdir(instalada))
+        with open(os.path.join(instalada, "partidas.dat"), "wb") as f:
+            f.write(b"\0" * (5 << 20))
+        self.instalar_en(propia)
+        self.assertEqual(int(self.clave()["EstimatedSize"], 0), tamano // 1024)
+        self.desinstalar(propia)
+        self.assertEqual(sorted(os.listdir(instalada)), ["partidas.dat"])
+
+    def test_side_picture_is_whole_blocks_on_scaled_displays(self):
+        # At 2 x and 3 x the welcome page shows the picture enlarged by
+        # whole pixels, not stretched smoothly from the 1 x one; the page's
+        # control may cut a few pixels at its right, and more at its bottom.
+        self.addCleanup(self.fijar_dpi, 96)
+        for n in (2, 3):
+            with self.subTest(escala=n):
+                self.fijar_dpi(96 * n)
+                ancho, alto, filas = leer_bmp(os.path.join(self.build, "asistente-%dx.bmp" % n))
+                patrones = patrones_de(filas, ancho - 4)
+                instalador, _ = self.abrir_instalador()
+                visto = {}
+
+                def dibujada():
+                    visto["foto"] = self.display.screenshot()
+                    return donde_esta(visto["foto"], patrones)
+                try:
+                    v.wait_for(dibujada, 90, interval=0.5,
+                               what="the welcome page's picture at %d x, every pixel" % n)
+                except v.TimeoutExpired:
+                    ruta = os.path.join(tempfile.mkdtemp(prefix="gravane-instalador-"),
+                                        "pagina-%dx.png" % n)
+                    visto["foto"].save_png(ruta, 0, 0, self.display.size[0] - 1,
+                                           self.display.size[1] - 1)
+                    raise AssertionError("no whole %d x picture on the screen (kept in %s)"
+                                         % (n, ruta))
+                instalador.kill()
+                instalador.wait()
+
+    def fijar_dpi(self, dpi):
+        """LogPixels, read by the next Wine program: Wine 10 keeps a
+        monitor's DPI while its server runs, so the server ends first."""
+        self.prefix.wine(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+                          "REG_DWORD", "/d", str(dpi), "/f"])
+        self.prefix.run(["wineserver", "-k"], check=False)
+        self.prefix.run(["wineserver", "-w"], check=False)
 
     def test_installer_names_its_publisher_and_version(self):
         # The status says whether the exe has the game's icon group, which the
@@ -483,9 +609,12 @@ class Instalador(unittest.TestCase):
         antes = asentada(self.prefix, self.sonda())
         instalador, caja = self.abrir_instalador(capturas)
         wine.clic(self.display, *caja["botones"]["Next >"])
-        caja = self.esperar_pagina("License Agreement", "I Agree", capturas, "2-licencia",
+        # The licences ask no agreement: the page reads them, and Next goes on.
+        caja = self.esperar_pagina("License Agreement", "Next >", capturas, "2-licencia",
                                    instalador)
-        wine.clic(self.display, *caja["botones"]["I Agree"])
+        self.assertNotIn("I Agree", caja["botones"])
+        self.assertFalse(any("accept" in t.lower() for t in caja["textos"]), caja["textos"])
+        wine.clic(self.display, *caja["botones"]["Next >"])
         caja = self.esperar_pagina("Choose Install Location", "Install", capturas, "3-carpeta",
                                    instalador)
         wine.clic(self.display, *caja["botones"]["Install"])

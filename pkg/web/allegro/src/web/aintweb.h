@@ -7,7 +7,8 @@
  *      the way back the timers, the page's key and mouse events and the
  *      screen's presentation are seen to. Nothing runs on another thread.
  *
- *      See readme.txt for copyright information.
+ *      Allegro's giftware licence, as the rest of the library: its text is in
+ *      pkg/debian/copyright (License: Allegro-gift-ware) and the library's readme.txt.
  */
 
 #ifndef AINTWEB_H

@@ -1,7 +1,8 @@
 /*
  *      The browser port's driver lists.
  *
- *      See readme.txt for copyright information.
+ *      Allegro's giftware licence, as the rest of the library: its text is in
+ *      pkg/debian/copyright (License: Allegro-gift-ware) and the library's readme.txt.
  */
 
 #include "allegro.h"

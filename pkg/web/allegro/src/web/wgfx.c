@@ -6,7 +6,8 @@
  *      screen left alone costs the page nothing.
  *      The pointer is the browser's own.
  *
- *      See readme.txt for copyright information.
+ *      Allegro's giftware licence, as the rest of the library: its text is in
+ *      pkg/debian/copyright (License: Allegro-gift-ware) and the library's readme.txt.
  */
 
 #include <emscripten.h>

@@ -9,7 +9,8 @@
  *      Module.allegroKey(code, pressed) presses and releases a key for
  *      other parts of the page, such as on-screen buttons.
  *
- *      See readme.txt for copyright information.
+ *      Allegro's giftware licence, as the rest of the library: its text is in
+ *      pkg/debian/copyright (License: Allegro-gift-ware) and the library's readme.txt.
  */
 
 #include <emscripten.h>

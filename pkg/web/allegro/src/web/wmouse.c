@@ -2,7 +2,8 @@
  *      The browser port's mouse driver: the pointer over the canvas, in the
  *      screen's own pixels however large the page shows it.
  *
- *      See readme.txt for copyright information.
+ *      Allegro's giftware licence, as the rest of the library: its text is in
+ *      pkg/debian/copyright (License: Allegro-gift-ware) and the library's readme.txt.
  */
 
 #include <emscripten.h>

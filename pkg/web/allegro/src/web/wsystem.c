@@ -2,7 +2,8 @@
  *      The browser port's system driver: rest() yields to the browser, the
  *      window title is the page's title, messages go to the page.
  *
- *      See readme.txt for copyright information.
+ *      Allegro's giftware licence, as the rest of the library: its text is in
+ *      pkg/debian/copyright (License: Allegro-gift-ware) and the library's readme.txt.
  */
 
 #include <emscripten.h>

@@ -4,7 +4,8 @@
  *      and their callbacks run there. rest() sleeps in the browser
  *      (emscripten_sleep).
  *
- *      See readme.txt for copyright information.
+ *      Allegro's giftware licence, as the rest of the library: its text is in
+ *      pkg/debian/copyright (License: Allegro-gift-ware) and the library's readme.txt.
  */
 
 #include <emscripten.h>
