@@ -28,9 +28,6 @@ import ventana as v
 # there for most pieces, and ten blocks make a row.
 MAS_PIEZAS = 20
 
-# Wholly in view: the upright bar's top block on the first visible row.
-FILA_EN_VISTA = v.FIRST_ROW + 3
-
 # How long a picture that should be there may take to show, a frame every
 # gravity period at the least: a picture still wrong by then is wrong.
 PARA_VERLO = 30
@@ -153,14 +150,12 @@ class Filas(v.GameTestCase):
             def fila(s):
                 return fila_de(s, asentadas, kind, forma, columna)
 
-            # In view, so that every turned shape shows whole; a press at least,
-            # so that the panel is read from a frame after this piece entered.
-            while True:
-                antes = fila(shot)
-                shot = game.press_until("Down", lambda s: (fila(s) or 0) > antes,
-                                        what="the %s a row lower" % kind)
-                if fila(shot) >= FILA_EN_VISTA:
-                    break
+            # A row down first, so that the panel is read from a frame after
+            # this piece entered (its blocks are compared on the visible rows,
+            # so a turned shape need not show whole).
+            antes = fila(shot)
+            shot = game.press_until("Down", lambda s: (fila(s) or 0) > antes,
+                                    what="the %s a row lower" % kind)
             siguiente = shot.next_piece()[0]
             self.assertEqual(shot.next_piece()[1], v.CATALOGUE.get(siguiente), "the panel")
 
