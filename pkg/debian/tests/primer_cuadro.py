@@ -116,7 +116,7 @@ def servidor_x():
             if select.select([leer], [], [], 0.5)[0]:
                 trozo = os.read(leer, 16)
                 if not trozo:
-                    continue  # closed: poll() tells why at the next turn
+                    time.sleep(0.5)  # closed: poll() tells why at the next turn
                 numero += trozo
         return xvfb, ":" + numero.decode().strip()
     finally:
