@@ -8,7 +8,7 @@ set -euo pipefail
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What the measurement needs on top of the game's own build tools.
-paquetes=(g++ cmake make pkg-config liballegro4-dev libx11-dev libbenchmark-dev libgtest-dev
+paquetes=(g++ cmake make pkg-config liballegro4-dev libx11-dev libxrandr-dev libbenchmark-dev libgtest-dev
           python3 xvfb xdotool x11-xserver-utils)
 faltan=()
 for p in "${paquetes[@]}"; do

@@ -24,26 +24,34 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # pkg/web/comprobar_dormir.py, which stops the build unless main is among the
 # functions made able to sleep. The runtime exits when main returns, so the
 # page hears of it; pkg/web/fallos.js brings every failure to the page's
-# Module.onAbort. The page puts the fonts into the file system (FS) and the
-# seed its address may give into the environment (ENV) before main starts.
+# Module.onAbort, with names of Emscripten's own script, which
+# pkg/web/comprobar_internos.py checks the link still defines. The page puts
+# the fonts into the file system (FS) and the seed its address may give into
+# the environment (ENV) before main starts.
 set_target_properties(gravane PROPERTIES SUFFIX ".js"
-  RULE_LAUNCH_LINK "${Python3_EXECUTABLE} ${GRAVANE_WEB}/comprobar_dormir.py"
-  LINK_DEPENDS "${GRAVANE_WEB}/comprobar_dormir.py;${GRAVANE_WEB}/fallos.js")
+  RULE_LAUNCH_LINK "${Python3_EXECUTABLE} ${GRAVANE_WEB}/comprobar_internos.py ${GRAVANE_WEB}/fallos.js ${Python3_EXECUTABLE} ${GRAVANE_WEB}/comprobar_dormir.py"
+  LINK_DEPENDS "${GRAVANE_WEB}/comprobar_dormir.py;${GRAVANE_WEB}/comprobar_internos.py;${GRAVANE_WEB}/fallos.js")
 target_link_options(gravane PRIVATE "SHELL:--pre-js ${GRAVANE_WEB}/fallos.js"
   -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sASYNCIFY_ADVISE=1
   -sASYNCIFY_STACK_SIZE=16384 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','ENV','addRunDependency','removeRunDependency']")
 
-# The page's title until the game sets its own, from project()'s version.
-set(GRAVANE_TITULO "Orvel's Gravane Remake ${PROJECT_VERSION}")
+# The page's title until the game sets its own, from project()'s version; the
+# installed app's name is the title without it (it stays across releases).
+set(GRAVANE_NOMBRE "Orvel's Gravane Remake")
+set(GRAVANE_TITULO "${GRAVANE_NOMBRE} ${PROJECT_VERSION}")
 configure_file(${GRAVANE_WEB}/index.html.in ${PROJECT_BINARY_DIR}/index.html @ONLY)
 configure_file(${GRAVANE_WEB}/manifest.webmanifest.in ${PROJECT_BINARY_DIR}/manifest.webmanifest
                @ONLY)
 
-# The icons, from the project's own set, under the names the manifest gives them.
+# The icons, from the project's own set, under the names the manifest gives
+# them, and the page's own (192, 512 and the maskable one, in pkg/web/iconos/).
 set(GRAVANE_ICONOS ${PROJECT_SOURCE_DIR}/pkg/linux/icons)
-set(GRAVANE_ICONOS_WEB icono-64.png icono-128.png icono-256.png)
+set(GRAVANE_ICONOS_PROPIOS icono-192.png icono-512.png icono-adaptable.png)
+list(TRANSFORM GRAVANE_ICONOS_PROPIOS PREPEND ${GRAVANE_WEB}/iconos/ OUTPUT_VARIABLE
+     GRAVANE_ICONOS_PROPIOS_RUTAS)
+set(GRAVANE_ICONOS_WEB icono-64.png icono-128.png icono-256.png ${GRAVANE_ICONOS_PROPIOS})
 set(GRAVANE_FAVICON ${PROJECT_BINARY_DIR}/favicon.ico)
 add_custom_command(OUTPUT ${GRAVANE_FAVICON}
   COMMAND ${Python3_EXECUTABLE} ${GRAVANE_WEB}/favicon.py ${GRAVANE_FAVICON}
@@ -83,7 +91,8 @@ add_custom_command(OUTPUT ${GRAVANE_ZIP}
           ${GRAVANE_WEB}/pagina.css ${PROJECT_BINARY_DIR}/gravane.js
           ${PROJECT_BINARY_DIR}/gravane.wasm ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
           ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${PROJECT_BINARY_DIR}/manifest.webmanifest
-          ${PROJECT_BINARY_DIR}/sw.js ${GRAVANE_FAVICON} ${GRAVANE_DENTRO}
+          ${PROJECT_BINARY_DIR}/sw.js ${GRAVANE_FAVICON} ${GRAVANE_ICONOS_PROPIOS_RUTAS}
+          ${GRAVANE_DENTRO}
   COMMAND ${CMAKE_COMMAND} -E copy ${GRAVANE_ICONOS}/gravane-64.png ${GRAVANE_DENTRO}/icono-64.png
   COMMAND ${CMAKE_COMMAND} -E copy ${GRAVANE_ICONOS}/gravane-128.png ${GRAVANE_DENTRO}/icono-128.png
   COMMAND ${CMAKE_COMMAND} -E copy ${GRAVANE_ICONOS}/gravane-256.png ${GRAVANE_DENTRO}/icono-256.png
@@ -95,7 +104,7 @@ add_custom_command(OUTPUT ${GRAVANE_ZIP}
   DEPENDS gravane ${PROJECT_BINARY_DIR}/index.html ${GRAVANE_WEB}/pagina.js
           ${PROJECT_BINARY_DIR}/manifest.webmanifest ${PROJECT_BINARY_DIR}/sw.js ${GRAVANE_FAVICON}
           ${GRAVANE_ICONOS}/gravane-64.png ${GRAVANE_ICONOS}/gravane-128.png
-          ${GRAVANE_ICONOS}/gravane-256.png ${GRAVANE_ICONOS}/gravane.svg
+          ${GRAVANE_ICONOS}/gravane-256.png ${GRAVANE_ICONOS}/gravane.svg ${GRAVANE_ICONOS_PROPIOS_RUTAS}
           ${GRAVANE_WEB}/pagina.css ${PROJECT_SOURCE_DIR}/assets/fuente.pcx
           ${PROJECT_SOURCE_DIR}/assets/fuente2.pcx ${PROJECT_SOURCE_DIR}/assets/LICENCIA-FUENTES.txt
           ${PROJECT_SOURCE_DIR}/LICENSE ${GRAVANE_FECHA} ${PROJECT_SOURCE_DIR}/pkg/windows/zip_fijo.py

@@ -1,9 +1,13 @@
 // Draws the game's desktop icon from its own bevelled tiles and saves it as a
 // BMP: icono SIZE FILE.bmp. At 48 pixels it is a square of 2 x 2 blocks, at 64
 // a 3 x 3 piece; 128 and 256 are the 64-pixel drawing enlarged two and four
-// times, pixel for pixel, so the large icons keep the tiles' exact look. The
+// times, pixel for pixel, so the large icons keep the tiles' exact look (and
+// 192 and 512, three and eight times, for the browser page's installers). The
 // small sizes (16, 22, 24, 32) are the 2 x 2 square with smaller tiles,
 // bevelled the same way, since a shrunken 48 would blur them.
+// "icono adaptable FILE.bmp" is the page's maskable icon: 512 pixels of the
+// game's background, the 64-pixel drawing four times over in its middle,
+// well inside the circle a launcher may cut it to.
 // "icono svg FILE.svg" writes the 64-pixel drawing as a scalable SVG, one
 // rectangle per run of same-coloured pixels in a row, so it scales without blur.
 // "icono asistente FILE.bmp" draws the Windows installer's side picture
@@ -39,17 +43,20 @@ const Color CUADRO_3[3][3] = {
     {NARANJA, AZUL, ROJA},
 };
 
-// Every size the tool draws: its blocks across, the edge of a tile, and how
-// many times the drawing is enlarged.
+// Every size the tool draws: its blocks across, the edge of a tile, how many
+// times the drawing is enlarged, and the edge of the drawing before that
+// (the icon's own, else the drawing lies on the game's background).
 struct Tamano {
     const char* nombre;
-    int lado, bloques, ficha, aumento;
+    int lado, bloques, ficha, aumento, base;
 };
-const Tamano TAMANOS[] = {{"16", 16, 2, 8, 1},    {"22", 22, 2, 10, 1},  {"24", 24, 2, 11, 1},
-                          {"32", 32, 2, 15, 1},   {"48", 48, 2, 20, 1},  {"64", 64, 3, 20, 1},
-                          {"128", 128, 3, 20, 2}, {"256", 256, 3, 20, 4}};
+const Tamano TAMANOS[] = {
+    {"16", 16, 2, 8, 1, 16},    {"22", 22, 2, 10, 1, 22},        {"24", 24, 2, 11, 1, 24},
+    {"32", 32, 2, 15, 1, 32},   {"48", 48, 2, 20, 1, 48},        {"64", 64, 3, 20, 1, 64},
+    {"128", 128, 3, 20, 2, 64}, {"192", 192, 3, 20, 3, 64},      {"256", 256, 3, 20, 4, 64},
+    {"512", 512, 3, 20, 8, 64}, {"adaptable", 512, 3, 20, 4, 64}};
 // The scalable icon is the 64-pixel drawing.
-const Tamano SVG = {"svg", 64, 3, 20, 1};
+const Tamano SVG = {"svg", 64, 3, 20, 1, 64};
 
 // The installer's side picture: 164 x 314 pixels, the size its welcome and
 // finish pages show; a playfield of 7 x 14 cells on the game's background.
@@ -194,7 +201,8 @@ int main(int argc, char** argv) {
     const Tamano* tamano = argc == 3 ? (svg ? &SVG : buscarTamano(argv[1])) : nullptr;
     if (tamano == nullptr && !asistente) {
         return fallar(
-            "usage: icono 16|22|24|32|48|64|128|256|asistente FILE.bmp, icono svg FILE.svg");
+            "usage: icono 16|22|24|32|48|64|128|192|256|512|adaptable|asistente FILE.bmp, "
+            "icono svg FILE.svg");
     }
     if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) {
         return fallar("unable to start the library");
@@ -207,7 +215,7 @@ int main(int argc, char** argv) {
     // small icons' own.
     tamanoFicha = tamano->ficha;
 
-    const int base = tamano->lado / tamano->aumento;
+    const int base = tamano->base;
     BITMAP* dibujo = create_bitmap(base, base);
     BITMAP* icono = create_bitmap(tamano->lado, tamano->lado);
     BITMAP* ficha = create_bitmap(tamanoFicha, tamanoFicha);
@@ -219,7 +227,14 @@ int main(int argc, char** argv) {
         return guardarSvg(dibujo, argv[2]);
     }
     // A whole-number enlargement copies every pixel into a square of pixels.
-    stretch_blit(dibujo, icono, 0, 0, base, base, 0, 0, tamano->lado, tamano->lado);
+    const int grande = base * tamano->aumento;
+    if (grande == tamano->lado) {
+        stretch_blit(dibujo, icono, 0, 0, base, base, 0, 0, grande, grande);
+    } else {
+        clear_to_color(icono, colorDe(RGB_FONDO));
+        const int margen = (tamano->lado - grande) / 2;
+        masked_stretch_blit(dibujo, icono, 0, 0, base, base, margen, margen, grande, grande);
+    }
 
     if (save_bmp(argv[2], icono, nullptr) != 0) {
         return fallar("unable to write the image");

@@ -3,13 +3,17 @@
 // the screen (disponer), gives keys and touch buttons to the library's
 // keyboard driver, starts the game only once the page has the player's
 // attention and says when it has ended (a hidden page's pause is the game's
-// own: plataforma_web.cpp asks for document.hidden).
+// own: plataforma_web.cpp asks Module.gravanePausa). In another site's frame
+// it never takes the keys by itself, waits for a click, pauses out of view
+// and tells the host what the game does (postMessage, see contarAlAnfitrion).
 // <body data-estado> tells where the page is: cargando, clic (waiting for a
 // click to start), jugando (first frame shown), terminado (the game ended),
 // mensaje (the game's message is shown), error, sin-wasm; <body data-salida>
-// the game's exit status once it has ended; <body data-disposicion> how the
-// picture is placed (solo, lado, debajo) and <body data-escala> its scale in
-// device pixels per game pixel.
+// the game's exit status once it has ended; <body data-partida> what the host
+// was last told (waiting, playing, paused, over); <body data-disposicion> how
+// the picture is placed (solo, lado, debajo) and <body data-escala> its scale
+// in device pixels per game pixel, "ajustada" (fitted) or "suavizada" (fitted
+// below one device pixel per game pixel, drawn smoothed).
 "use strict";
 
 (function () {
@@ -30,6 +34,17 @@
   var completa = document.getElementById("pantalla-completa");
   var hayMensaje = false;
   var empezado = false;
+  var empezoElJuego = false;  // the game has shown its first frame
+  // In another site's frame (a portal's page) the keys are the host's until
+  // the player clicks into the game.
+  var enMarco = (function () {
+    try { return window.self !== window.top; } catch (x) { return true; }
+  })();
+  var enVista = true;         // the frame is within the host's view
+  var pausaPedida = false;    // the host asked for the game's pause
+  var partida = null;         // what the host was last told
+  var puntos = 0;             // the score the game reported last
+  var recargaPropia = false;  // the page reloads itself: nothing to ask
 
   function fijarEstado(estado) {
     cuerpo.setAttribute("data-estado", estado);
@@ -37,6 +52,12 @@
 
   function estado() {
     return cuerpo.getAttribute("data-estado");
+  }
+
+  // A sentence ends with one full stop, whatever the text it is made of.
+  function frase(texto) {
+    texto = String(texto).trim();
+    return /[.!?]$/.test(texto) ? texto : texto + ".";
   }
 
   function mostrarMensaje(texto, reintentar) {
@@ -57,9 +78,98 @@
     fijarEstado("error");
   }
 
-  document.getElementById("reintentar").addEventListener("click", function () {
+  // A failure of the game itself: before its first frame it never started.
+  function falloDelJuego(que) {
+    fallo((empezoElJuego ? "The game stopped: " : "The game could not start: ") +
+          frase(que || "an error"));
+  }
+
+  function recargar() {
+    recargaPropia = true;
     window.location.reload();
+  }
+
+  // "Play again" reloads the page, and the player's press is the click the
+  // next game would wait for.
+  function otraVez() {
+    try { sessionStorage.setItem("gravane-otra-vez", "1"); } catch (x) { /* no storage */ }
+    recargar();
+  }
+
+  function pidioOtraVez() {
+    try {
+      var si = sessionStorage.getItem("gravane-otra-vez") === "1";
+      sessionStorage.removeItem("gravane-otra-vez");
+      return si;
+    } catch (x) {
+      return false;
+    }
+  }
+
+  document.getElementById("reintentar").addEventListener("click", recargar);
+
+  // ---------------------------------------------------------------- the host
+
+  // The host page (a portal) hears of each change of what the game does:
+  // {type: "gravane", state: "waiting" | "playing" | "paused" | "over",
+  // score}, posted to the parent window; the state is also <body
+  // data-partida>.
+  function contarAlAnfitrion(nuevo) {
+    if (nuevo === partida) {
+      return;
+    }
+    partida = nuevo;
+    cuerpo.setAttribute("data-partida", nuevo);
+    if (enMarco) {
+      try {
+        window.parent.postMessage({ type: "gravane", state: nuevo, score: puntos }, "*");
+      } catch (x) { /* the host went away */ }
+    }
+    avisarSinTeclas();
+  }
+
+  // What the game reports (plataforma_web.cpp): each state with the score.
+  // "saliendo" is the pass of Esc: after the game-over screen the lost
+  // game's score stands, not the new game's 0.
+  function oirEstado(que, suyos) {
+    if (que === "saliendo") {
+      if (partida !== "over") {
+        puntos = suyos;
+      }
+      return;
+    }
+    puntos = suyos;
+    if (que === "enPausa") {
+      pausaPedida = false;
+    }
+    contarAlAnfitrion({ jugando: "playing", enPausa: "paused", partidaPerdida: "over" }[que]);
+  }
+
+  // The host may ask for the game's own pause (for an ad, say): P ends it,
+  // as after a hidden page. Anything else posted is ignored.
+  window.addEventListener("message", function (e) {
+    var d = e.data;
+    if (enMarco && e.source === window.parent && d && typeof d === "object" &&
+        d.type === "gravane" && d.command === "pause" && partida === "playing") {
+      pausaPedida = true;
+    }
   });
+
+  // A frame scrolled out of the host's view is like a hidden page.
+  function vigilarVista() {
+    if (!enMarco || typeof IntersectionObserver !== "function") {
+      return;
+    }
+    new IntersectionObserver(function (cambios) {
+      enVista = cambios[cambios.length - 1].isIntersecting;
+      cuerpo.setAttribute("data-vista", enVista ? "si" : "no");
+    }).observe(lienzo);
+  }
+
+  // The game pauses itself while this holds (plataforma_web.cpp).
+  function pidePausa() {
+    return document.hidden || !enVista || pausaPedida;
+  }
 
   // ---------------------------------------------------------------- layout
 
@@ -70,14 +180,35 @@
 
   // The scale of the picture in a space of ancho x alto CSS pixels: a whole
   // number of device pixels per game pixel where that is near enough the
-  // fitted size, else the fitted size itself (nearest-neighbour).
+  // fitted size, else the fitted size itself: nearest-neighbour, or smoothed
+  // below one device pixel per game pixel, where nearest-neighbour would drop
+  // whole lines (the digits turn to bars).
   function escalaPara(ancho, alto, dpr) {
     var ajustada = Math.min(ancho / ANCHO, alto / ALTO);
     var entera = Math.floor(ajustada * dpr + 1e-6);
     if (entera >= 1 && entera / (ajustada * dpr) >= PARTE_ENTERA - 1e-6) {
-      return { css: entera / dpr, dispositivo: entera };
+      return { css: entera / dpr, dispositivo: entera, suave: false };
     }
-    return { css: ajustada, dispositivo: null };
+    return { css: ajustada, dispositivo: null, suave: ajustada * dpr < 1 - 1e-6 };
+  }
+
+  // The screen's safe area (clear of a notch, rounded corners, a home bar),
+  // as CSS pixels kept free at each edge: env() read through a hidden probe,
+  // whose size follows the insets (a ResizeObserver lays out anew).
+  var sonda = null;
+  function margenesSeguros() {
+    if (!sonda) {
+      sonda = document.createElement("div");
+      sonda.id = "sonda-segura";
+      sonda.setAttribute("aria-hidden", "true");
+      cuerpo.appendChild(sonda);
+      if (typeof ResizeObserver === "function") {
+        new ResizeObserver(function () { disponer(); }).observe(sonda);
+      }
+    }
+    var e = getComputedStyle(sonda);
+    return { arriba: parseFloat(e.paddingTop) || 0, derecha: parseFloat(e.paddingRight) || 0,
+             abajo: parseFloat(e.paddingBottom) || 0, izquierda: parseFloat(e.paddingLeft) || 0 };
   }
 
   function enPixeles(valor, dpr) {
@@ -94,7 +225,11 @@
   // turn, pause and Enter on the right) or under it (debajo, portrait).
   function disponer() {
     var raiz = document.documentElement;
-    var w = raiz.clientWidth, h = raiz.clientHeight;
+    var seguro = margenesSeguros();
+    // Everything is placed in the safe area: (ox, oy) its corner, w x h its size.
+    var ox = seguro.izquierda, oy = seguro.arriba;
+    var w = Math.max(raiz.clientWidth - seguro.izquierda - seguro.derecha, 1);
+    var h = Math.max(raiz.clientHeight - seguro.arriba - seguro.abajo, 1);
     var dpr = window.devicePixelRatio || 1;
     var botones = !tactil.hidden;
     var modo = !botones ? "solo" : w > h ? "lado" : "debajo";
@@ -114,33 +249,41 @@
     var alto = escala.dispositivo ? escala.dispositivo * ALTO / dpr : enPixeles(ALTO * escala.css, dpr);
     lienzo.style.width = ancho + "px";
     lienzo.style.height = alto + "px";
-    colocar(marco, enPixeles(zona.x + (zona.w - ancho) / 2, dpr),
-            enPixeles(zona.y + (zona.h - alto) / 2, dpr));
+    lienzo.style.imageRendering = escala.suave ? "auto" : "";
+    colocar(marco, enPixeles(ox + zona.x + (zona.w - ancho) / 2, dpr),
+            enPixeles(oy + zona.y + (zona.h - alto) / 2, dpr));
     var mover = document.getElementById("g-mover");
     var accion = document.getElementById("g-accion");
     tactil.style.setProperty("--b", b + "px");
     completa.style.setProperty("--f", (botones ? b : 40) + "px");
     if (modo === "lado") {
-      var abajo = h - MARGEN - grupo;
-      colocar(mover, MARGEN, abajo);
-      colocar(accion, w - MARGEN - grupo, abajo);
-      colocar(completa, w - MARGEN - (grupo + lleno) / 2, Math.max(MARGEN, abajo - HUECO - lleno));
+      var abajo = oy + h - MARGEN - grupo;
+      colocar(mover, ox + MARGEN, abajo);
+      colocar(accion, ox + w - MARGEN - grupo, abajo);
+      colocar(completa, ox + w - MARGEN - (grupo + lleno) / 2,
+              Math.max(oy + MARGEN, abajo - HUECO - lleno));
     } else if (modo === "debajo") {
-      var y = h - MARGEN - grupo;
-      colocar(mover, MARGEN, y);
-      colocar(accion, w - MARGEN - grupo, y);
-      colocar(completa, (w - lleno) / 2, y + (grupo - lleno) / 2);
+      var y = oy + h - MARGEN - grupo;
+      colocar(mover, ox + MARGEN, y);
+      colocar(accion, ox + w - MARGEN - grupo, y);
+      colocar(completa, ox + (w - lleno) / 2, y + (grupo - lleno) / 2);
     } else {
-      colocar(completa, w - 44, 4);
+      colocar(completa, ox + w - 44, oy + 4);
     }
     cuerpo.setAttribute("data-disposicion", modo);
-    cuerpo.setAttribute("data-escala", escala.dispositivo ? String(escala.dispositivo) : "ajustada");
+    cuerpo.setAttribute("data-escala", escala.dispositivo ? String(escala.dispositivo) :
+                        escala.suave ? "suavizada" : "ajustada");
+    vigilarCompletaDelNavegador();
   }
 
   // ---------------------------------------------------------------- input
 
   function pulsar(tecla, abajo) {
-    if (Module.allegroKey) {
+    if (tecla === "Enter" && estado() === "terminado") {
+      if (abajo) {
+        otraVez();  // the touch Enter presses "Play again"
+      }
+    } else if (window.Module && Module.allegroKey) {
       Module.allegroKey(tecla, abajo);
     }
   }
@@ -232,6 +375,27 @@
     };
     window.addEventListener("keydown", filtrar, true);
     window.addEventListener("keyup", filtrar, true);
+    window.addEventListener("keydown", guardarTecla);
+  }
+
+  // Keys that would scroll a host page (in a frame) or a page of its own.
+  var DESPLAZAN = { ArrowUp: 1, ArrowDown: 1, ArrowLeft: 1, ArrowRight: 1, PageUp: 1,
+                    PageDown: 1, Home: 1, End: 1, " ": 1, Spacebar: 1 };
+
+  // Whenever the page has the keys it keeps them: the game's, and after the
+  // game those that scroll (Space still presses a button that has the
+  // focus); Enter on the cover after the game presses "Play again".
+  function guardarTecla(e) {
+    if (e.ctrlKey || e.altKey || e.metaKey) {
+      return;
+    }
+    var boton = document.activeElement && document.activeElement.tagName === "BUTTON";
+    if (e.key === "Enter" && estado() === "terminado") {
+      e.preventDefault();
+      otraVez();
+    } else if (DESPLAZAN[e.key] && !((e.key === " " || e.key === "Spacebar") && boton)) {
+      e.preventDefault();
+    }
   }
 
   // ---------------------------------------------------------------- fullscreen
@@ -275,6 +439,45 @@
     document.addEventListener("webkitfullscreenchange", disponer);
   }
 
+  // In the browser's own full screen (F11, not the page's control) Esc
+  // reaches the game and ends it: the player is told so on entering it.
+  var enCompletaAntes = null;  // unknown until the first layout: no word at load
+  var avisoCompleta = null;
+  function vigilarCompletaDelNavegador() {
+    var suya = !enMarco && !(document.fullscreenElement || document.webkitFullscreenElement) &&
+      screen.width > 0 && window.innerWidth >= screen.width && window.innerHeight >= screen.height;
+    var aviso = document.getElementById("aviso-completa");
+    if (suya && enCompletaAntes === false && !conTacto()) {
+      aviso.hidden = false;
+      clearTimeout(avisoCompleta);
+      avisoCompleta = setTimeout(function () { aviso.hidden = true; }, 8000);
+    } else if (!suya) {
+      aviso.hidden = true;
+    }
+    enCompletaAntes = suya;
+  }
+
+  // While a game plays on a page in view that has lost the keys (Tab took
+  // them to the browser or the host), a quiet word says how to give them
+  // back; the game plays on. Touch players need no keys.
+  var sinTeclas = false;  // the page had the keys and lost them (blur)
+  function avisarSinTeclas(e) {
+    if (e && (e.type === "blur" || e.type === "focus")) {
+      sinTeclas = e.type === "blur";
+    }
+    var aviso = document.getElementById("aviso-teclas");
+    aviso.hidden = !(sinTeclas && estado() === "jugando" && partida !== "over" &&
+                     !document.hidden && tactil.hidden);
+  }
+
+  // Leaving (F5, Back, closing) asks first only while a game is being played.
+  window.addEventListener("beforeunload", function (e) {
+    if (!recargaPropia && estado() === "jugando" && (partida === "playing" || partida === "paused")) {
+      e.preventDefault();
+      e.returnValue = "";
+    }
+  });
+
   // ---------------------------------------------------------------- attention
 
   // The canvas takes the keys without scrolling a host page to its frame.
@@ -287,8 +490,9 @@
   }
 
   // The game starts once the page has the keys; where it cannot take them
-  // at load (a frame in a portal, a tab opened behind), it waits behind
-  // "Click to play" and the board does not move until then.
+  // at load (a tab opened behind) or must not (another site's frame: the
+  // keys are the host page's), it waits behind "Click to play" and the
+  // board does not move until a click or a tap into the page.
   function esperarAtencion() {
     var clic = document.getElementById("clic");
     var alEnfocar = function () {
@@ -303,28 +507,33 @@
       empezado = true;
       clic.hidden = true;
       window.removeEventListener("focus", alEnfocar);
+      document.removeEventListener("click", empezar);
+      document.removeEventListener("touchend", empezar);
       enfocar();
       if (!hayMensaje) {
         fijarEstado("cargando");
         Module.removeRunDependency("atencion");
       }
     };
-    enfocar();
-    if (document.hasFocus() && !document.hidden) {
-      empezado = true;
-      return;
+    var pedida = pidioOtraVez();
+    if (!enMarco || pedida) {
+      enfocar();
+      if ((document.hasFocus() || enMarco) && !document.hidden) {
+        empezado = true;
+        return;
+      }
+      window.addEventListener("focus", alEnfocar);
     }
     Module.addRunDependency("atencion");
     Module.paginaLista = function () {
       if (!empezado && !hayMensaje) {
         clic.hidden = false;
         fijarEstado("clic");
+        contarAlAnfitrion("waiting");
       }
     };
-    clic.addEventListener("click", empezar);
-    clic.addEventListener("touchend", function (e) { e.preventDefault(); empezar(); },
-                          { passive: false });
-    window.addEventListener("focus", alEnfocar);
+    document.addEventListener("click", empezar);
+    document.addEventListener("touchend", empezar);
   }
 
   // ---------------------------------------------------------------- loading
@@ -411,19 +620,22 @@
     });
   }
 
-  // Each font into the game's working folder; one that cannot be fetched is
-  // left out, and the game then says it cannot load its fonts.
+  // Each font into the game's working folder. One that cannot be fetched
+  // is said as any other file (the game never starts); one that is damaged
+  // the game itself says it cannot load.
   function cargarFuentes(promesas) {
     Module.addRunDependency("fuentes");
     Promise.all(promesas.map(function (p, i) {
       return p.then(function (datos) {
         Module.FS.writeFile("/" + FUENTES[i], new Uint8Array(datos));
-      }, function () { /* not fetched: left out */ });
+      });
     })).then(function () {
       Module.removeRunDependency("fuentes");
       if (Module.paginaLista) {
         Module.paginaLista();
       }
+    }, function (e) {
+      fallo(e.message);
     });
   }
 
@@ -471,15 +683,48 @@
       return;
     }
     fijarEstado("terminado");
+    contarAlAnfitrion("over");
+    document.getElementById("fin-puntos").textContent = "Your score: " + puntos;
     document.getElementById("fin").hidden = false;
-    document.getElementById("otra-vez").focus({ preventScroll: true });
+    document.getElementById("aviso-teclas").hidden = true;
+    if (document.hasFocus()) {  // a frame without the keys never takes them
+      document.getElementById("otra-vez").focus({ preventScroll: true });
+    }
   }
 
-  document.getElementById("otra-vez").addEventListener("click", function () {
-    window.location.reload();
-  });
+  document.getElementById("otra-vez").addEventListener("click", otraVez);
 
   // ---------------------------------------------------------------- start
+
+  // Laid out first: a message given below has its box in the viewport.
+  prepararTeclas();
+  prepararBotones();
+  prepararCompleta();
+  disponer();
+  window.addEventListener("resize", disponer);
+  window.addEventListener("orientationchange", disponer);
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener("resize", disponer);
+  }
+  // A new display scale (the window moved to another screen, the zoom
+  // changed) fires no resize of its own.
+  (function vigilarResolucion() {
+    if (window.matchMedia) {
+      var m = window.matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)");
+      var cambio = function () {
+        m.removeEventListener("change", cambio);
+        disponer();
+        vigilarResolucion();
+      };
+      if (m.addEventListener) {
+        m.addEventListener("change", cambio);
+      }
+    }
+  })();
+  window.addEventListener("focus", avisarSinTeclas);
+  window.addEventListener("blur", avisarSinTeclas);
+  document.addEventListener("visibilitychange", avisarSinTeclas);
+  vigilarVista();
 
   if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
     mostrarMensaje("This browser cannot run WebAssembly, which the game needs.");
@@ -513,14 +758,95 @@
     if ((e.error && e.error.name === "ExitStatus") || enGuion) {
       return;  // the game's script, damaged, is said by ejecutarGuion
     }
-    fallo("The game stopped: " + (e.message || "an error") + ".");
+    falloDelJuego(e.message);
   });
   window.addEventListener("unhandledrejection", function (e) {
     if (e.reason && e.reason.name === "ExitStatus") {
       return;
     }
-    fallo("The game stopped: " + (e.reason && e.reason.message || e.reason) + ".");
+    falloDelJuego(e.reason && e.reason.message || e.reason);
   });
+
+  // ---------------------------------------------------------------- releases
+
+  // A new release's worker installs beside the one serving this page and
+  // waits (sw.js): the page says a new version is ready, with a button to
+  // take it; otherwise it is taken at the next start, before anything of
+  // the game is loaded. Taking it is asking the worker to come in, then
+  // reloading the page whole once it has, so no page runs two releases'
+  // files. A page of the old release that has not started its game yet
+  // when another page takes the new one reloads too.
+  var trabajador = "serviceWorker" in navigator && window.isSecureContext ?
+    navigator.serviceWorker : null;
+
+  function tomarVersion(nuevo) {
+    recargaPropia = true;
+    nuevo.postMessage("tomar");
+  }
+
+  function ofrecerVersion(nuevo) {
+    document.getElementById("version-nueva").hidden = false;
+    document.getElementById("tomar-version").onclick = function () {
+      if (nuevo) {
+        tomarVersion(nuevo);
+      } else {
+        recargar();
+      }
+    };
+  }
+
+  function vigilarVersiones(registro) {
+    var vigilar = function (nuevo) {
+      var listo = function () {
+        if (nuevo.state === "installed" && trabajador.controller) {
+          ofrecerVersion(nuevo);
+        }
+      };
+      nuevo.addEventListener("statechange", listo);
+      listo();
+    };
+    if (registro.waiting) {
+      vigilar(registro.waiting);
+    }
+    if (registro.installing) {
+      vigilar(registro.installing);
+    }
+    registro.addEventListener("updatefound", function () {
+      if (registro.installing) {
+        vigilar(registro.installing);
+      }
+    });
+  }
+
+  // Resolved true when a waiting release is being taken (the page reloads).
+  function tomarLaQueEspera() {
+    if (!trabajador || !trabajador.controller) {
+      return Promise.resolve(false);
+    }
+    var aTiempo = new Promise(function (resolver) { setTimeout(resolver, 3000, false); });
+    return Promise.race([trabajador.getRegistration().then(function (r) {
+      if (r && r.waiting) {
+        tomarVersion(r.waiting);
+        return true;
+      }
+      return false;
+    }, function () { return false; }), aTiempo]);
+  }
+
+  if (trabajador) {
+    var primero = trabajador.controller;
+    trabajador.addEventListener("controllerchange", function () {
+      if (!primero) {
+        primero = trabajador.controller;  // the first install took this page
+      } else if (recargaPropia || !empezoElJuego) {
+        recargar();
+      } else {
+        ofrecerVersion(null);  // the game plays on with the files it has
+      }
+    });
+  }
+
+  // ---------------------------------------------------------------- loading starts
 
   // The page's address gives what the desktop game's environment does:
   // ?GRAVANE_SEMILLA=N fixes the draw of pieces, as the variable does there.
@@ -531,62 +857,57 @@
     }
   }
 
-  var fuentes = FUENTES.map(function (nombre) { return traer(nombre, 4096); });
-  var wasm = traer("gravane.wasm", 400000);
-  var guion = traer("gravane.js", 80000);
+  function cargar() {
+    // Each download's failure is said where it is used (a file the game
+    // asks for before the one that failed has arrived is no error of its own).
+    var enCamino = function (p) {
+      p.catch(function () {});
+      return p;
+    };
+    var fuentes = FUENTES.map(function (nombre) { return enCamino(traer(nombre, 4096)); });
+    var wasm = enCamino(traer("gravane.wasm", 400000));
+    var guion = enCamino(traer("gravane.js", 80000));
 
-  window.Module = {
-    canvas: lienzo,
-    arguments: [],
-    preRun: [entornoDeLaDireccion, function () { cargarFuentes(fuentes); }, esperarAtencion],
-    instantiateWasm: instanciar(wasm),
-    allegroMessage: mostrarMensaje,
-    onAllegroFrame: function () {
-      if (!hayMensaje) {
-        fijarEstado("jugando");
-      }
-    },
-    onExit: terminar,
-    onAbort: function (que) {
-      fallo("The game stopped: " + que);
-    },
-    print: function (t) { console.log(t); },
-    printErr: function (t) { console.warn(t); }
-  };
+    window.Module = {
+      canvas: lienzo,
+      arguments: [],
+      preRun: [entornoDeLaDireccion, function () { cargarFuentes(fuentes); },
+               esperarAtencion],
+      instantiateWasm: instanciar(wasm),
+      allegroMessage: function (texto) {
+        mostrarMensaje(texto, true);
+      },
+      onAllegroFrame: function () {
+        if (!hayMensaje) {
+          empezoElJuego = true;
+          fijarEstado("jugando");
+          avisarSinTeclas();
+        }
+      },
+      gravanePausa: pidePausa,
+      gravaneEstado: oirEstado,
+      onExit: terminar,
+      onAbort: falloDelJuego,
+      print: function (t) { console.log(t); },
+      printErr: function (t) { console.warn(t); }
+    };
 
-  prepararTeclas();
-  prepararBotones();
-  prepararCompleta();
-  disponer();
-  window.addEventListener("resize", disponer);
-  window.addEventListener("orientationchange", disponer);
-  if (window.visualViewport) {
-    window.visualViewport.addEventListener("resize", disponer);
-  }
-  // A new display scale (the window moved to another screen, the zoom
-  // changed) fires no resize of its own.
-  (function vigilarResolucion() {
-    if (window.matchMedia) {
-      var m = window.matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)");
-      var cambio = function () {
-        m.removeEventListener("change", cambio);
-        disponer();
-        vigilarResolucion();
-      };
-      if (m.addEventListener) {
-        m.addEventListener("change", cambio);
-      }
+    guion.then(function (datos) {
+      ejecutarGuion(new TextDecoder().decode(datos));
+    }, function (e) {
+      fallo(e.message);
+    });
+
+    if (trabajador) {
+      trabajador.register("sw.js").then(vigilarVersiones, function () { /* plays online */ });
     }
-  })();
-  enfocar();
-
-  guion.then(function (datos) {
-    ejecutarGuion(new TextDecoder().decode(datos));
-  }, function (e) {
-    fallo(e.message);
-  });
-
-  if ("serviceWorker" in navigator && window.isSecureContext) {
-    navigator.serviceWorker.register("sw.js").catch(function () { /* plays online */ });
   }
+
+  if (!enMarco) {
+    enfocar();
+  }
+  tomarLaQueEspera().then(function (tomada) {
+    // A worker that never comes in leaves the old release serving, whole.
+    setTimeout(cargar, tomada ? SIN_AVANCE_MS : 0);
+  });
 })();

@@ -156,6 +156,10 @@ void pasadaDelJuego() {
         bajarPieza();
         bajarPiezaPeriodo = false;
     }
+    // Esc in this pass ends the program: a game set up after the game-over
+    // screen is never reported as being played.
+    contarEstadoDelJuego(salirPrograma ? EstadoDelJuego::saliendo : EstadoDelJuego::jugando,
+                         puntos);
 }
 
 // The lost and quit flags are tested only at the top of a pass.

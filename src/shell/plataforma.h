@@ -45,3 +45,9 @@ unsigned semillaDelAzar();
 // page is hidden, where it cannot keep the game's clock; never on a desktop,
 // where the game plays on in the background.
 bool pausaDelSistema();
+
+// What the game is doing, for a system that shows it to someone else: the
+// browser page tells the site framing it (playing, paused, a game lost, the
+// program leaving, each with the score). Nothing on a desktop.
+enum class EstadoDelJuego { jugando, enPausa, partidaPerdida, saliendo };
+void contarEstadoDelJuego(EstadoDelJuego estado, int puntos);

@@ -39,3 +39,23 @@ EM_JS(int, paginaPidePausa, (), {
 bool pausaDelSistema() {
     return paginaPidePausa() != 0;
 }
+
+// The page hears of each change only (a pass of play changes nothing most of
+// the time): Module.gravaneEstado(estado, puntos), when the page gives one.
+EM_JS(void, paginaOyeEstado, (int estado, int puntos), {
+    var oye = Module["gravaneEstado"];
+    if (oye) {
+        oye([ "jugando", "enPausa", "partidaPerdida", "saliendo" ][estado], puntos);
+    }
+});
+
+void contarEstadoDelJuego(EstadoDelJuego estado, int puntos) {
+    static int ultimoEstado = -1;
+    static int ultimosPuntos = -1;
+    const int numero = static_cast<int>(estado);
+    if (numero != ultimoEstado || puntos != ultimosPuntos) {
+        ultimoEstado = numero;
+        ultimosPuntos = puntos;
+        paginaOyeEstado(numero, puntos);
+    }
+}

@@ -62,6 +62,7 @@ void pausa() {
     const int y = separaHTablero + 405;
     textout_ex(buffer, fuenteScore, "Paused", x, y, COLOR_SCORE, -1);
     dibujar();
+    contarEstadoDelJuego(EstadoDelJuego::enPausa, puntos);
     quitarTemporizadores();
     esperarTecla(KEY_P, KEY_ESC);
     key[KEY_P] = 0;
@@ -97,6 +98,7 @@ void mensajeFinJuego() {
         blit(screen, copia, 0, 0, 0, 0, wPantalla, hPantalla);
     }
     dibujarCuadroFinJuego();
+    contarEstadoDelJuego(EstadoDelJuego::partidaPerdida, puntos);
     quitarTemporizadores();
     esperarTecla(KEY_ENTER, KEY_ESC);
     instalarTemporizadores();

@@ -277,8 +277,8 @@ class Iconos(unittest.TestCase):
         "iconos" makes it."""
         convert = shutil.which("convert")
         self.assertIsNotNone(convert, "ImageMagick's convert is needed")
-        bmp = os.path.join(temp, "%d.bmp" % lado)
-        png = os.path.join(temp, "%d.png" % lado)
+        bmp = os.path.join(temp, "%s.bmp" % lado)
+        png = os.path.join(temp, "%s.png" % lado)
         r = correr(ICONO, str(lado), bmp)
         self.assertEqual(r.returncode, 0, r.stderr)
         r = correr("cmake", "-DCONVERT=" + convert, "-DBMP=" + bmp, "-DPNG=" + png,
@@ -309,6 +309,27 @@ class Iconos(unittest.TestCase):
         # Every size drawn is one of these: none is left out of the install.
         self.assertEqual(sorted(n for n in os.listdir(os.path.join(FUENTES, carpeta))),
                          sorted(["gravane-%d.png" % l for l in TAMANOS] + ["gravane.svg"]))
+
+    def test_committed_page_icons_match_a_fresh_drawing(self):
+        """The browser page's own icons (its manifest's): 192 and 512 drawn
+        whole, the maskable one opaque to its corners."""
+        temp = tempfile.mkdtemp(prefix="gravane-icono-")
+        self.addCleanup(shutil.rmtree, temp, True)
+        carpeta = "pkg/web/iconos"
+        for lado, medida in (("192", 192), ("512", 512), ("adaptable", 512)):
+            with self.subTest(lado=lado):
+                guardado = os.path.join(FUENTES, carpeta, "icono-%s.png" % lado)
+                r = correr("identify", "-format", "%wx%h", guardado)
+                self.assertEqual(r.stdout.strip(), "%dx%d" % (medida, medida))
+                r = correr("compare", "-metric", "AE", guardado, self.dibujar(lado, temp), "null:")
+                self.assertEqual(r.stderr.strip(), "0", "%s/icono-%s.png is out of date: "
+                                 "cmake --build build --target iconos" % (carpeta, lado))
+                if lado == "adaptable":
+                    r = correr("convert", guardado, "-alpha", "extract", "-format", "%[min]",
+                               "info:")
+                    self.assertEqual(r.stdout.strip(), "65535", "a transparent pixel")
+        self.assertEqual(sorted(os.listdir(os.path.join(FUENTES, carpeta))),
+                         ["icono-192.png", "icono-512.png", "icono-adaptable.png"])
 
     def test_committed_svg_is_a_fresh_drawing_of_the_64_icon(self):
         temp = tempfile.mkdtemp(prefix="gravane-icono-")
@@ -379,7 +400,7 @@ class Iconos(unittest.TestCase):
             with self.subTest(argumentos=argumentos):
                 r = correr(ICONO, *argumentos)
                 self.assertEqual(r.returncode, 1)
-                self.assertIn("usage: icono 16|22|24|32|48|64|128|256", r.stderr)
+                self.assertIn("usage: icono 16|22|24|32|48|64|128|192|256|512|adaptable", r.stderr)
 
 
 if __name__ == "__main__":

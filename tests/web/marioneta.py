@@ -28,7 +28,8 @@ PROGRAMA = "firefox-esr"
 
 # WebDriver's code points for the keys the game reads, by their X keysym names.
 TECLAS = {"Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015",
-          "space": " ", "Return": "\ue007", "Escape": "\ue00c", "p": "p"}
+          "space": " ", "Return": "\ue007", "Escape": "\ue00c", "p": "p", "x": "x",
+          "Prior": "\ue00e", "Next": "\ue00f", "End": "\ue010", "Home": "\ue011"}
 
 
 class ErrorMarioneta(RuntimeError):
@@ -150,6 +151,25 @@ class Firefox:
         self.orden("WebDriver:PerformActions", actions=[{
             "type": "key", "id": "teclado",
             "actions": [{"type": "keyDown", "value": tecla}, {"type": "keyUp", "value": tecla}]}])
+
+    def clic(self, x, y):
+        """A click of the mouse's left button at (x, y), CSS pixels of the
+        top page's viewport."""
+        self.orden("WebDriver:PerformActions", actions=[{
+            "type": "pointer", "id": "raton", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"},
+                        {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
+        self.orden("WebDriver:ReleaseActions")
+
+    def en_marco(self, selector):
+        """Scripts run in the frame the selector finds on the top page, from now on."""
+        self.orden("WebDriver:SwitchToFrame", id=None)
+        elemento = self.orden("WebDriver:FindElement", using="css selector", value=selector)
+        self.orden("WebDriver:SwitchToFrame", element=list(elemento["value"].values())[0])
+
+    def arriba(self):
+        """Scripts run in the top page again."""
+        self.orden("WebDriver:SwitchToFrame", id=None)
 
     def captura(self):
         """The viewport as a PNG."""

@@ -138,9 +138,11 @@ class Navegador:
 
     ancho, alto: the size of the browser window, in CSS pixels at a scale of 1;
     estrangulado: hidden pages' timers slowed as in players' browsers (the
-    tests' browsers otherwise keep them at full pace)."""
+    tests' browsers otherwise keep them at full pace); entorno_x: the
+    environment of an X server (DISPLAY), where chromium opens a real window
+    rather than running headless."""
 
-    def __init__(self, ancho=1024, alto=768, estrangulado=False):
+    def __init__(self, ancho=1024, alto=768, estrangulado=False, entorno_x=None):
         self.proc = None
         self._perfil = tempfile.mkdtemp(prefix="gravane-chromium-")
         self._siguiente = 0
@@ -150,7 +152,7 @@ class Navegador:
         self._cerrado = False
         lee_chromium, escribe_aqui = os.pipe()
         lee_aqui, escribe_chromium = os.pipe()
-        opciones = ["--headless=new", "--remote-debugging-pipe",
+        opciones = ([] if entorno_x else ["--headless=new"]) + ["--remote-debugging-pipe",
                     "--user-data-dir=" + self._perfil, "--window-size=%d,%d" % (ancho, alto),
                     "--no-first-run", "--no-default-browser-check", "--mute-audio",
                     "--disable-extensions", "--disable-sync", "--disable-gpu",
@@ -171,7 +173,7 @@ class Navegador:
                 ["bash", "-c", 'exec "$0" "$@" 3<&%d 4>&%d' % (lee_chromium, escribe_chromium),
                  programa()] + opciones + ["about:blank"],
                 pass_fds=(lee_chromium, escribe_chromium), stdin=subprocess.DEVNULL,
-                stdout=self._salida, stderr=self._salida, start_new_session=True)
+                env=entorno_x, stdout=self._salida, stderr=self._salida, start_new_session=True)
         finally:
             os.close(lee_chromium)
             os.close(escribe_chromium)
@@ -342,6 +344,10 @@ TECLAS = {
     "p": ("p", "KeyP", 80, "p"),
     "x": ("x", "KeyX", 88, "x"),
     "Tab": ("Tab", "Tab", 9, ""),
+    "Prior": ("PageUp", "PageUp", 33, ""),
+    "Next": ("PageDown", "PageDown", 34, ""),
+    "Home": ("Home", "Home", 36, ""),
+    "End": ("End", "End", 35, ""),
 }
 
 

@@ -1,6 +1,9 @@
 """The page in Firefox ESR, the few things that differ between engines: it
 loads to playing, the first frame on the screen at a whole multiple, a key
-moves the piece, P pauses. The rest is tested once, in chromium.
+moves the piece, P pauses; in a portal's frame of another site, far below
+the fold, it leaves the host its keys and waits for a click, and its keys
+never scroll the host, during the game or after it. The rest is tested
+once, in chromium.
 
     prueba_firefox.py CARPETA_WEB [unittest options]
 
@@ -12,11 +15,13 @@ first frame) and firefox-pausa.png.
 import os
 import shutil
 import sys
+import tempfile
 import unittest
 
 import ventana_web as w
 import navegador as nav
 import marioneta
+from prueba_pagina import MARCO_LEJOS, DESPLAZAN
 
 v = w.v
 
@@ -88,6 +93,58 @@ class Firefox(unittest.TestCase):
             self.esperar(ff, v.is_paused, "the pause")
             if carpeta:
                 with open(os.path.join(carpeta, "firefox-pausa.png"), "wb") as f:
+                    f.write(ff.captura())
+
+    def test_a_portals_guest_far_below_the_fold(self):
+        temp = tempfile.mkdtemp(prefix="gravane-firefox-")
+        self.addCleanup(shutil.rmtree, temp, True)
+        sitio = w.copiar_sitio(self.carpeta, os.path.join(temp, "sitio"))
+        with open(os.path.join(sitio, "lejos.html"), "w") as f:
+            f.write(MARCO_LEJOS)
+        with nav.Servidor(sitio) as servidor, marioneta.Firefox(1024, 768) as ff:
+            ff.orden("WebDriver:Navigate", url=servidor.url + "lejos.html")
+
+            def en_el_marco(guion):
+                ff.en_marco("#f")
+                try:
+                    return ff.guion(guion)
+                finally:
+                    ff.arriba()
+            estado = "return document.body && document.body.dataset.estado"
+            v.wait_for(lambda: en_el_marco(estado) == "clic", what="Click to play in the frame")
+            ff.tecla("x")
+            self.assertEqual(ff.guion("return document.getElementById('antes').value"), "x",
+                             "the frame took the host's keys")
+            ff.guion("scrollTo(0, 1400)")
+            x, y, a, b = ff.guion("const r = document.getElementById('f')"
+                                  ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]")
+            self.assertEqual(en_el_marco(estado), "clic", "the game began without a click")
+            # Marionette gives the frame's own input to the frame's context
+            # (another process): the click and the keys are sent there.
+            ff.en_marco("#f")
+            ff.clic(a / 2, b / 2)
+            ff.arriba()
+            v.wait_for(lambda: en_el_marco(estado) == "jugando", what="the game after the click")
+            self.assertEqual(ff.guion("return document.activeElement.id"), "f")
+            ff.en_marco("#f")
+            pieza = self.esperar(ff, lambda s: len(s.board()) == 4, "a piece in view").board()
+            for tecla in DESPLAZAN:
+                ff.tecla(tecla)
+            self.esperar(ff, lambda s: s.board() != pieza, "the piece moved by the keys")
+            ff.arriba()
+            self.assertEqual(ff.guion("return scrollY"), 1400, "the keys scrolled the host")
+            ff.en_marco("#f")
+            ff.tecla("Escape")
+            ff.arriba()
+            v.wait_for(lambda: en_el_marco(estado) == "terminado", what="the cover after Esc")
+            ff.en_marco("#f")
+            for tecla in DESPLAZAN[:-1]:  # Space would press "Play again"
+                ff.tecla(tecla)
+            ff.arriba()
+            self.assertEqual(ff.guion("return scrollY"), 1400, "the keys scrolled the host")
+            carpeta = os.environ.get("GRAVANE_CAPTURAS")
+            if carpeta:
+                with open(os.path.join(carpeta, "firefox-portal.png"), "wb") as f:
                     f.write(ff.captura())
 
 

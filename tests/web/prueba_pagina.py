@@ -6,6 +6,7 @@ loading failure and damaged fonts, playing offline and installing, the zip.
     prueba_pagina.py CARPETA_WEB FONTS LINUX_GAME ZIP [unittest options]
 """
 
+import json
 import os
 import re
 import shutil
@@ -33,25 +34,31 @@ BOTONES = {"t-izquierda": "Left", "t-derecha": "Right", "t-girar": "Up", "t-baja
 DEDO = 48  # CSS pixels: the least a thumb hits surely
 
 # Screens: name, CSS width and height, device pixels per CSS pixel, touch, the
-# whole multiple of the picture in device pixels (None: fitted) and where the
-# buttons go. Each tab takes its cases in turn: the phone is turned, then the
-# window resized, as a player does.
+# whole multiple of the picture in device pixels (None: fitted), where the
+# buttons go and the safe-area insets (a notch, a home bar: CSS pixels kept
+# free at each edge). Each tab takes its cases in turn: the phone is turned,
+# then the window resized, as a player does.
 PANTALLAS = [
-    ("phone portrait", 390, 844, 3, True, None, "debajo"),
-    ("phone turned to landscape", 844, 390, 3, True, 2, "lado"),
-    ("small phone portrait", 360, 640, 2, True, 1, "debajo"),
-    ("small phone landscape", 640, 360, 2, True, 1, "lado"),
-    ("tablet portrait", 820, 1180, 2, True, 2, "debajo"),
-    ("tablet landscape", 1180, 820, 2, True, 2, "lado"),
-    ("desktop 800 x 600", 800, 600, 1, False, 1, "solo"),
-    ("laptop at 1.25", 1280, 800, 1.25, False, 2, "solo"),
-    ("laptop at 1.5", 1366, 768, 1.5, False, 2, "solo"),
-    ("desktop at 3", 800, 600, 3, False, 3, "solo"),
-    ("small window", 500, 360, 1, False, None, "solo"),
+    ("phone portrait", 390, 844, 3, True, None, "debajo", None),
+    ("phone turned to landscape", 844, 390, 3, True, 2, "lado", None),
+    ("notched phone portrait", 390, 844, 3, True, None, "debajo", {"top": 47, "bottom": 34}),
+    ("notched phone landscape", 844, 390, 3, True, 2, "lado",
+     {"left": 47, "right": 47, "bottom": 21}),
+    ("small phone portrait", 360, 640, 2, True, 1, "debajo", None),
+    ("small phone landscape", 640, 360, 2, True, 1, "lado", None),
+    ("tablet portrait", 820, 1180, 2, True, 2, "debajo", None),
+    ("tablet landscape", 1180, 820, 2, True, 2, "lado", None),
+    ("desktop 800 x 600", 800, 600, 1, False, 1, "solo", None),
+    ("laptop at 1.25", 1280, 800, 1.25, False, 2, "solo", None),
+    ("laptop at 1.5", 1366, 768, 1.5, False, 2, "solo", None),
+    ("desktop at 3", 800, 600, 3, False, 3, "solo", None),
+    ("small window", 500, 360, 1, False, None, "solo", None),
 ]
 # Frames on a touch screen at 1 device pixel per CSS pixel: width, height,
-# whole multiple (all fitted: the buttons take the room of a whole one).
-MARCOS = [(680, 480, None), (800, 600, None), (375, 600, None)]
+# whole multiple (all fitted: the buttons take the room of a whole one;
+# below 680 x 480 device pixels the picture is drawn smoothed).
+MARCOS = [(680, 480, None), (800, 600, None), (375, 600, None), (800, 450, None),
+          (640, 360, None)]
 
 # A portal's page: the game in a frame of another site (127.0.0.1 and
 # localhost), below the page's top and past its bottom edge, a field to
@@ -63,10 +70,31 @@ MARCO = """<!DOCTYPE html><html><body style="margin:0;height:3000px">
 document.getElementById("f").src = location.protocol + "//" +
   (location.hostname === "localhost" ? "127.0.0.1" : "localhost") + ":" + location.port + "/";
 </script></body></html>"""
-# A portal's frame sandboxed without allow-same-origin.
-MARCO_AISLADO = MARCO.replace('allow="fullscreen"', 'sandbox="allow-scripts"')
+# A portal's page with the game far below its fold, in a frame of another
+# site: it keeps what the frame posts; a field has the keys, another after
+# the frame takes them at Tab.
+MARCO_LEJOS = """<!DOCTYPE html><html><body style="margin:0;height:4000px">
+<input id="antes" autofocus><iframe id="f"
+ style="border:0;position:absolute;top:1500px;left:20px;width:800px;height:450px"></iframe>
+<input id="despues" style="position:absolute;top:1960px;left:20px"><script>
+window.dichos = [];
+addEventListener("message", e => {
+  if (e.source === document.getElementById("f").contentWindow) dichos.push(e.data);
+});
+document.getElementById("f").src = location.protocol + "//" +
+  (location.hostname === "localhost" ? "127.0.0.1" : "localhost") + ":" + location.port + "/";
+</script></body></html>"""
+# Keys that scroll a page.
+DESPLAZAN = ("Down", "Up", "Next", "Prior", "End", "Home", "space")
+# A portal's narrow frame sandboxed without allow-same-origin.
+MARCO_AISLADO = MARCO.replace('allow="fullscreen"', 'sandbox="allow-scripts"').replace(
+    "width:680px;height:480px", "width:320px;height:400px")
 RECT_MARCO = ("(r => [r.x, r.y, r.width, r.height])"
               "(document.getElementById('f').getBoundingClientRect())")
+
+# The message box and the viewport: [x, y, width, height], [width, height].
+CAJA_MENSAJE = ("(b => [[b.x, b.y, b.width, b.height], [innerWidth, innerHeight]])"
+                "(document.getElementById('mensaje').getBoundingClientRect())")
 
 # How the page is laid out: its viewport, the canvas and the shown buttons
 # (id, x, y, width, height in CSS pixels), the scroll and the zoom.
@@ -80,14 +108,18 @@ DISPOSICION = """(() => {
           botones: botones.map(e => [e.id].concat(r(e))),
           scroll: [scrollX, scrollY, raiz.scrollWidth, raiz.scrollHeight],
           zoom: visualViewport ? visualViewport.scale : 1,
+          suavizado: getComputedStyle(document.getElementById("pantalla")).imageRendering,
           escala: document.body.dataset.escala, disposicion: document.body.dataset.disposicion};
 })()"""
 
 # Loading that fails: what, files served damaged, the tab made ready before
-# loading, the page to open, what is done once the game plays, a word of
-# the message.
+# loading, the page to open, what is done once the page is in a state
+# (state, script), the words of the message.
 FALLOS = [
-    ("gravane.wasm missing", {"/gravane.wasm": "falta"}, None, "", None, "gravane.wasm"),
+    ("gravane.wasm missing", {"/gravane.wasm": "falta"}, None, "", None,
+     "The game's file gravane.wasm could not be loaded (404 Not Found)."),
+    ("fuente.pcx missing", {"/fuente.pcx": "falta"}, None, "", None,
+     "The game's file fuente.pcx could not be loaded (404 Not Found)."),
     ("gravane.wasm cut short", {"/gravane.wasm": "corta"}, None, "", None, "damaged"),
     ("gravane.wasm stalled", {"/gravane.wasm": "atasca"}, None, "", None, "stopped"),
     ("gravane.js missing", {"/gravane.js": "falta"}, None, "", None, "gravane.js"),
@@ -96,25 +128,39 @@ FALLOS = [
         "Page.addScriptToEvaluateOnNewDocument", source="WebAssembly.instantiate = () => "
         "Promise.reject(new WebAssembly.LinkError('refused by the browser'));"), "", None,
      "refused"),
-    ("an error in play", {}, None, "", "setTimeout(() => { throw new Error('hundido'); })",
-     "hundido"),
+    ("an error in play", {}, None, "",
+     ("jugando", "setTimeout(() => { throw new Error('hundido'); })"),
+     "The game stopped: Uncaught Error: hundido."),
+    ("an error before the game began", {}, lambda p: esperar_marcos(p), "portal.html",
+     ("clic", "setTimeout(() => { throw new Error('temprano'); })"),
+     "The game could not start: Uncaught Error: temprano."),
     ("a sandboxed frame", {}, lambda p: esperar_marcos(p), "marco.html", None, "allow-same-origin"),
 ]
 
 
-def marco_de(navegador, pagina):
+def marco_de(navegador, pagina, tactil=True):
     """The tab of the frame a page holds, once the browser has attached it
     (Target.setAutoAttach, waiting): emulating a touch screen and the focus
-    as the tab does, then let run."""
+    as the tab does (tactil), or as it is (the focus the host's to give),
+    then let run."""
     for e in navegador.eventos("Target.attachedToTarget", pagina.sesion):
         if e["targetInfo"]["type"] == "iframe":
             marco = nav.Pagina(navegador, e["targetInfo"]["targetId"], e["sessionId"])
             if e.get("waitingForDebugger"):
-                marco.enviar("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-                marco.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
+                if tactil:
+                    marco.enviar("Emulation.setTouchEmulationEnabled", enabled=True,
+                                 maxTouchPoints=5)
+                    marco.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
                 marco.enviar("Runtime.runIfWaitingForDebugger")
             return marco
     return None
+
+
+def clic(pagina, x, y):
+    """A click of the mouse's left button at (x, y), CSS pixels of the tab."""
+    for tipo in ("mousePressed", "mouseReleased"):
+        pagina.enviar("Input.dispatchMouseEvent", type=tipo, x=x, y=y, button="left",
+                      clickCount=1)
 
 
 def esperar_marcos(p):
@@ -216,17 +262,18 @@ class Pagina(v.GameTestCase):
         whole picture and every button in view, nothing to scroll or zoom,
         and the promised whole multiple in device pixels on the screen."""
         paginas = {}
-        for nombre, ancho, alto, dpr, tacto, escala, modo in PANTALLAS:
+        for nombre, ancho, alto, dpr, tacto, escala, modo, seguro in PANTALLAS:
             with self.subTest(nombre):
                 if tacto not in paginas:
                     paginas[tacto] = self.start_game(tactil=tacto)
                 juego = paginas[tacto]
                 vertical = alto > ancho
+                juego.pagina.enviar("Emulation.setSafeAreaInsetsOverride", insets=seguro or {})
                 juego.pagina.enviar("Emulation.setDeviceMetricsOverride", width=ancho, height=alto,
                                     deviceScaleFactor=dpr, mobile=tacto, screenOrientation={
                                         "type": "portraitPrimary" if vertical else
                                         "landscapePrimary", "angle": 0 if vertical else 90})
-                d = self.dispuesta(juego.pagina, ancho, alto, tacto, escala, modo)
+                d = self.dispuesta(juego.pagina, ancho, alto, tacto, escala, modo, seguro)
                 if escala:
                     self.bloques_enteros(juego, juego.pagina, d, escala)
                 if nombre == "phone portrait":
@@ -235,10 +282,13 @@ class Pagina(v.GameTestCase):
                     captura(juego.pagina, "movil-horizontal")
                 elif nombre == "tablet portrait":
                     captura(juego.pagina, "tableta")
+                elif seguro:
+                    captura(juego.pagina, "muesca-" + ("vertical" if vertical else "horizontal"))
 
-    def dispuesta(self, pagina, ancho, alto, tacto, escala, modo=None):
+    def dispuesta(self, pagina, ancho, alto, tacto, escala, modo=None, seguro=None):
         """The page laid out anew for a screen of ancho x alto, waited for
-        (the browser lays out after the change), and all in view."""
+        (the browser lays out after the change), and all in view (in the
+        safe area, when insets are given)."""
         ultima = []
 
         def lista():
@@ -247,7 +297,7 @@ class Pagina(v.GameTestCase):
                 return None
             ultima[:] = [d]
             try:
-                self.en_vista(d, tacto, escala)
+                self.en_vista(d, tacto, escala, seguro)
             except AssertionError:
                 return None
             return d
@@ -256,16 +306,19 @@ class Pagina(v.GameTestCase):
         except v.TimeoutExpired:
             if not ultima:
                 raise
-            self.en_vista(ultima[0], tacto, escala)
+            self.en_vista(ultima[0], tacto, escala, seguro)
             raise
 
-    def en_vista(self, d, tacto, escala):
-        """The picture and the buttons of a laid-out page (DISPOSICION) all in view."""
+    def en_vista(self, d, tacto, escala, seguro=None):
+        """The picture and the buttons of a laid-out page (DISPOSICION) all in
+        view, clear of the safe-area insets."""
         ancho, alto = d["vista"]
         x, y, a, b = d["lienzo"]
+        s = dict({"top": 0, "right": 0, "bottom": 0, "left": 0}, **(seguro or {}))
 
         def dentro(x, y, a, b):
-            return x >= -0.01 and y >= -0.01 and x + a <= ancho + 0.01 and y + b <= alto + 0.01
+            return (x >= s["left"] - 0.01 and y >= s["top"] - 0.01 and
+                    x + a <= ancho - s["right"] + 0.01 and y + b <= alto - s["bottom"] + 0.01)
         self.assertTrue(dentro(x, y, a, b), "picture %s beyond %s" % (d["lienzo"], d["vista"]))
         self.assertAlmostEqual(a / b, v.WIDTH / v.HEIGHT, delta=0.01)
         self.assertEqual(d["scroll"][:2], [0, 0])
@@ -288,7 +341,11 @@ class Pagina(v.GameTestCase):
                 self.assertAlmostEqual(borde * d["dpr"], round(borde * d["dpr"]), delta=0.05,
                                        msg="the picture off the device pixels")
         else:
-            self.assertEqual(d["escala"], "ajustada")
+            # Below one device pixel per game pixel, smoothed: else lines drop.
+            suave = a * d["dpr"] < v.WIDTH - 0.5
+            self.assertEqual(d["escala"], "suavizada" if suave else "ajustada")
+        self.assertEqual(d["suavizado"] == "auto", d["escala"] == "suavizada",
+                         "image-rendering %s at scale %s" % (d["suavizado"], d["escala"]))
 
     def bloques_enteros(self, juego, pagina, d, escala):
         """Every unchanging game pixel of a strip across the playfield's borders
@@ -307,10 +364,12 @@ class Pagina(v.GameTestCase):
             self.assertEqual(malos[:10], [], "not whole blocks of %d device pixels" % escala)
 
     def test_in_a_portals_frame(self):
-        """The page in a frame of another site, on a touch screen: taking the
-        keys never scrolls the host (the frame runs past the host's bottom
-        edge), nor do the keys; it fits each frame size with its buttons, and
-        Tab leaves it."""
+        """The page in a frame of another site, on a touch screen: it waits
+        for a tap, the host's field keeping the keys; taking the keys at the
+        tap never scrolls the host (the frame runs past the host's bottom
+        edge), nor do the keys; it fits each frame size with its buttons
+        (smoothed below a whole device pixel per game pixel), and Tab leaves
+        it."""
         def antes(p):
             esperar_marcos(p)
             p.enviar("Emulation.setDeviceMetricsOverride", width=1024, height=900,
@@ -323,6 +382,13 @@ class Pagina(v.GameTestCase):
         self.addCleanup(setattr, juego, "pagina", anfitrion)
         juego.pagina = marco  # the picture and the state read in the frame
         juego.display.pagina = anfitrion  # the keys to the tab, as a player's go
+        v.wait_for(lambda: marco.evaluar("document.body && document.body.dataset.estado") == "clic",
+                   what="Click to play in the frame")
+        self.assertEqual(anfitrion.evaluar("document.activeElement.id"), "antes",
+                         "the frame took the host's keys at load")
+        x, y, a, b = anfitrion.evaluar(RECT_MARCO)
+        anfitrion.toque("touchStart", [(x + a / 2, y + 100)])
+        anfitrion.toque("touchEnd", [])
         juego.wait_screen(v.is_game_frame, what="the first frame in the frame")
         self.assertEqual(anfitrion.evaluar("scrollY"), 0, "the focus scrolled the host")
         antes = pieza(juego.screenshot())
@@ -337,10 +403,102 @@ class Pagina(v.GameTestCase):
                 self.dispuesta(marco, ancho, alto, True, escala)
                 if (ancho, alto) == (680, 480):
                     captura(anfitrion, "marco")
+                elif (ancho, alto) == (640, 360):
+                    captura(anfitrion, "marco-suavizado")
         anfitrion.tecla("Tab", True)
         anfitrion.tecla("Tab", False)
         anfitrion.esperar("document.activeElement.id === 'despues'", que="Tab to leave the game")
         self.assertEqual(anfitrion.evaluar("scrollY"), 0)
+
+    def test_a_portals_guest_far_below_the_fold(self):
+        """A portal's page of another site, the game far below its fold and
+        played with keys: the host keeps its keys and the game waits, even
+        once scrolled into view, until a click into it; the keys then never
+        scroll the host, not even after Esc's cover; the host hears each
+        change of state and can ask for the pause (nothing else it posts
+        does anything); out of view the game pauses; after Tab a quiet word
+        says to click the game, which plays on; the cover shows the score,
+        and Enter plays again."""
+        juego = self.start_bare(consulta="lejos.html", archivos={"lejos.html": MARCO_LEJOS},
+                                antes=esperar_marcos)
+        anfitrion = juego.pagina
+        marco = v.wait_for(lambda: marco_de(self.display.navegador, anfitrion, tactil=False),
+                           what="the frame's target")
+        self.addCleanup(setattr, juego, "pagina", anfitrion)
+        juego.pagina = marco
+        juego.display.pagina = anfitrion
+        donde = ("document.body && [document.body.dataset.estado, document.body.dataset.vista, "
+                 "!!window.Module && !!Module.calledRun]")
+        v.wait_for(lambda: marco.evaluar(donde) == ["clic", "no", False],
+                   what="Click to play, out of view, the game not begun")
+        anfitrion.tecla("x", True)
+        anfitrion.tecla("x", False)
+        v.wait_for(lambda: anfitrion.evaluar("document.getElementById('antes').value") == "x",
+                   what="the host's field typed into")
+        anfitrion.evaluar("scrollTo(0, 1400)")
+        v.wait_for(lambda: marco.evaluar(donde) == ["clic", "si", False],
+                   what="in view, still waiting")
+        captura(anfitrion, "portal-espera")
+        x, y, a, b = anfitrion.evaluar(RECT_MARCO)
+        clic(anfitrion, x + a / 2, y + b / 2)
+        juego.wait_screen(v.is_game_frame, what="the first frame after the click")
+        antes = pieza(juego.screenshot())
+        for tecla in DESPLAZAN:
+            juego.key(tecla)
+        juego.wait_screen(lambda s: pieza(s) != antes, what="the piece moved by the keys")
+        self.assertEqual(anfitrion.evaluar("scrollY"), 1400, "the keys scrolled the host")
+
+        def dichos():
+            return [(d["type"], d["state"]) for d in anfitrion.evaluar("dichos")]
+        anfitrion.evaluar(
+            "(f => { f.postMessage('pause', '*'); f.postMessage({type: 'gravane', command: 'quit'},"
+            " '*'); f.postMessage({type: 'other', command: 'pause'}, '*');"
+            " f.postMessage({type: 'gravane', command: 'pause'}, '*'); })"
+            "(document.getElementById('f').contentWindow)")
+        juego.wait_screen(v.is_paused, what="the pause the host asked for")
+        v.wait_for(lambda: len(dichos()) >= 3, what="the host told of the pause")
+        self.assertEqual(dichos(), [("gravane", "waiting"), ("gravane", "playing"),
+                                    ("gravane", "paused")])
+        juego.key("p")
+        juego.wait_screen(lambda s: not v.is_paused(s), what="the pause ended by P")
+        anfitrion.evaluar("scrollTo(0, 0)")
+        # Out of view the browser paints the frame no more: the game's state says.
+        v.wait_for(lambda: marco.evaluar("document.body.dataset.partida") == "paused",
+                   what="the pause out of view")
+        anfitrion.evaluar("scrollTo(0, 1400)")
+        v.wait_for(lambda: marco.evaluar(donde)[1] == "si", what="back in view")
+        juego.key("p")
+        juego.wait_screen(lambda s: not v.is_paused(s), what="the pause ended by P")
+
+        aviso = "!document.getElementById('aviso-teclas').hidden"
+        self.assertFalse(marco.evaluar(aviso), "the hint shown with the keys")
+        anfitrion.tecla("Tab", True)
+        anfitrion.tecla("Tab", False)
+        v.wait_for(lambda: anfitrion.evaluar("document.activeElement.id") == "despues",
+                   what="Tab to leave the game")
+        v.wait_for(lambda: marco.evaluar(aviso), what="the hint to click the game")
+        captura(anfitrion, "portal-sin-teclas")
+        antes = pieza(juego.screenshot())
+        juego.wait_screen(lambda s: pieza(s) != antes, what="the game playing on")
+        clic(anfitrion, x + a / 2, y + b / 2)
+        v.wait_for(lambda: not marco.evaluar(aviso), what="the hint gone with the keys back")
+
+        self.assertEqual(juego.esc_until_exit(), 0)
+        ultimo = anfitrion.evaluar("dichos[dichos.length - 1]")
+        self.assertEqual(ultimo["state"], "over")
+        self.assertEqual(marco.evaluar("document.getElementById('fin-puntos').textContent"),
+                         "Your score: %d" % ultimo["score"])
+        self.assertGreater(ultimo["score"], 0)
+        # Space would press "Play again", which has the focus.
+        for tecla in DESPLAZAN[:-1]:
+            juego.key(tecla)
+        self.assertEqual(anfitrion.evaluar("scrollY"), 1400, "the keys scrolled the host")
+        self.assertEqual(marco.evaluar("document.body.dataset.estado"), "terminado")
+        captura(anfitrion, "portal-fin")
+        juego.key("Return")
+        juego.proc.returncode = None
+        v.wait_for(lambda: marco.evaluar(donde)[0] == "jugando", what="played again by Enter")
+        self.assertEqual(anfitrion.evaluar("dichos[dichos.length - 1].state"), "playing")
 
     def test_click_to_play_holds_the_board_still(self):
         """Opened behind another tab the page cannot take the keys: it waits
@@ -364,9 +522,12 @@ class Pagina(v.GameTestCase):
 
     def test_installable_and_offline_after_one_visit(self):
         """One visit leaves the game in the service worker's cache: with the
-        server gone a reload plays. A new release's worker replaces the
-        cache rather than adding to it. Chromium finds nothing against
-        installing the page."""
+        server gone a reload plays. Chromium finds nothing against
+        installing the page; the manifest names the app without the version
+        and has the installers' icons. A new release installs beside and
+        waits: the open page says a new version is ready and keeps getting
+        its own release's files; taken by its button, or at the next start,
+        the page runs the new release whole, and its cache alone is left."""
         juego = self.start_game()
         juego.pagina.esperar(
             "navigator.serviceWorker.controller !== null && caches.keys().then(k => "
@@ -376,6 +537,11 @@ class Pagina(v.GameTestCase):
         self.assertEqual(errores, [])
         manifiesto = juego.pagina.enviar("Page.getAppManifest")
         self.assertEqual(manifiesto.get("errors"), [])
+        datos = json.loads(manifiesto["data"])
+        self.assertEqual(datos["name"], v.TITLE[:-len(" " + v.VERSION)])
+        iconos = {(i["sizes"], i.get("purpose", "any")) for i in datos["icons"]}
+        for icono in (("192x192", "any"), ("512x512", "any"), ("512x512", "maskable")):
+            self.assertIn(icono, iconos)
         puerto = int(juego.servidor.url.rsplit(":", 1)[1].strip("/"))
         juego.servidor.close()
         juego.servidor = None
@@ -384,18 +550,68 @@ class Pagina(v.GameTestCase):
         juego.proc.returncode = None
         juego.wait_window()
         juego.wait_screen(v.is_game_frame, what="the first frame with the server gone")
-        # The next release: its worker installs beside, then takes over alone.
-        sw = os.path.join(juego.sitio, "sw.js")
+        juego.servidor = nav.Servidor(juego.sitio, puerto=puerto)
+
+        # Which release's page and game the tab runs, as the scripts say.
+        corre = ("[window.__release || null, window.__releaseJuego || null, "
+                 "document.body.dataset.estado]")
+        previa = None
+        for release, tomar in (("siguiente", "by its button"), ("otra", "at the next start")):
+            with self.subTest(release=release, taken=tomar):
+                self.publicar(juego.sitio, release)
+                juego.pagina.evaluar(
+                    "navigator.serviceWorker.getRegistration().then(r => r.update())", promesa=True)
+                v.wait_for(lambda: juego.pagina.evaluar(
+                    "!document.getElementById('version-nueva').hidden"),
+                    what="the word of a new version")
+                self.assertEqual(juego.pagina.evaluar(
+                    "caches.keys().then(k => k.sort())", promesa=True),
+                    sorted(["gravane-" + (previa or v.VERSION), "gravane-" + release]))
+                captura(juego.pagina, "version-nueva")
+                # The open page: its own release, in play, and its files still that.
+                self.assertEqual(juego.pagina.evaluar(corre), [previa, previa, "jugando"])
+                self.assertNotIn(release, juego.pagina.evaluar(
+                    "fetch('gravane.js').then(r => r.text())", promesa=True)[-200:])
+                if tomar == "by its button":
+                    x, y, a, b = rect(juego, "#tomar-version")
+                    clic(juego.pagina, x + a / 2, y + b / 2)
+                else:  # the game ended, the page opened again
+                    self.assertEqual(juego.esc_until_exit(), 0)
+                    juego.pagina.enviar("Page.reload")
+                juego.proc.returncode = None
+                ultima = []
+
+                def de_la_nueva():
+                    ultima[:] = [self.sin_navegar(juego.pagina, corre)]
+                    return ultima[0] == [release, release, "jugando"]
+                try:
+                    v.wait_for(de_la_nueva, what="the new release's page and game playing")
+                except v.TimeoutExpired:
+                    self.fail("the tab runs %s, not the whole of %s" % (ultima, release))
+                v.wait_for(lambda: juego.pagina.evaluar("caches.keys()", promesa=True) ==
+                           ["gravane-" + release], what="the new release's cache alone")
+                self.assertTrue(juego.pagina.evaluar(
+                    "document.getElementById('version-nueva').hidden"))
+                previa = release
+
+    def publicar(self, sitio, release):
+        """A new release on the server: its own cache name, and its page and
+        game scripts saying which release they are."""
+        sw = os.path.join(sitio, "sw.js")
         with open(sw) as f:
             texto = f.read()
         with open(sw, "w") as f:
-            f.write(texto.replace('"gravane-%s"' % v.VERSION, '"gravane-siguiente"'))
-        juego.servidor = nav.Servidor(juego.sitio, puerto=puerto)
-        juego.pagina.evaluar("navigator.serviceWorker.getRegistration().then(r => r.update())",
-                             promesa=True)
-        juego.pagina.esperar("caches.keys().then(k => k.length === 1 && k[0] === "
-                             "'gravane-siguiente')", promesa=True,
-                             que="the new release's cache alone")
+            f.write(re.sub(r'"gravane-[^"]*"', '"gravane-%s"' % release, texto, count=1))
+        for nombre, variable in (("pagina.js", "__release"), ("gravane.js", "__releaseJuego")):
+            with open(os.path.join(sitio, nombre), "a") as f:
+                f.write("\n;window.%s = %s;\n" % (variable, json.dumps(release)))
+
+    def sin_navegar(self, pagina, expresion):
+        """The value, or None while the tab is between two documents."""
+        try:
+            return pagina.evaluar(expresion)
+        except nav.ErrorProtocolo:
+            return None
 
     def test_fullscreen_and_its_esc_leave_the_game_playing(self):
         """The page's own control on a touch screen; the Esc that leaves
@@ -454,25 +670,34 @@ class Pagina(v.GameTestCase):
         for que, danos, antes, consulta, luego, palabra in FALLOS:
             with self.subTest(que):
                 juego = self.start_bare(danos=danos, antes=antes, consulta=consulta,
-                                        archivos={"marco.html": MARCO_AISLADO})
+                                        archivos={"marco.html": MARCO_AISLADO,
+                                                  "portal.html": MARCO})
                 try:
                     pagina = juego.pagina
                     if consulta:
                         pagina = v.wait_for(lambda: marco_de(self.display.navegador, juego.pagina),
                                             what="the frame's target")
                     if luego:
-                        pagina.esperar("document.body.dataset.estado === 'jugando'",
-                                       que="the game playing")
-                        pagina.evaluar(luego)
+                        pagina.esperar("document.body.dataset.estado === %r" % luego[0],
+                                       que="the page's state " + luego[0])
+                        pagina.evaluar(luego[1])
                     dicho = pagina.esperar(
                         "document.body.dataset.estado === 'error' && "
                         "[document.getElementById('mensaje-texto').textContent, "
                         "!document.getElementById('reintentar').hidden]", limite=40,
                         que="the page's message")
                     self.assertIn(palabra, dicho[0])
+                    self.assertNotIn("..", dicho[0])
                     self.assertTrue(dicho[1] or consulta, "no way to try again")
+                    self.en_la_vista(pagina)
                 finally:
                     juego.close()
+
+    def en_la_vista(self, pagina):
+        """The page's message box wholly within its viewport."""
+        (x, y, a, b), (ancho, alto) = pagina.evaluar(CAJA_MENSAJE)
+        self.assertTrue(x >= 0 and y >= 0 and x + a <= ancho and y + b <= alto,
+                        "the message %s beyond the viewport %s" % ((x, y, a, b), (ancho, alto)))
 
     def test_touch_buttons(self):
         sin = self.start_game()
@@ -529,6 +754,12 @@ class Pagina(v.GameTestCase):
         tocar_hasta("t-enter", lambda s: not v.is_game_over_box(s) and len(s.board()) <= 4,
                     "a new game by touch")
         self.assertEqual(juego.esc_until_exit(), 0)
+        # On the cover after Esc the touch Enter presses "Play again".
+        juego.pagina.toque("touchStart", [centro("t-enter")])
+        juego.pagina.toque("touchEnd", [])
+        juego.proc.returncode = None
+        juego.wait_window()
+        juego.wait_screen(v.is_game_frame, what="the new game's first frame")
 
     def test_esc_ends_the_game_and_the_page_offers_another(self):
         juego = self.start_game()
@@ -546,16 +777,67 @@ class Pagina(v.GameTestCase):
         juego.wait_screen(v.is_game_frame, what="the new game's first frame")
         self.assertEqual(juego.esc_until_exit(), 0)
 
+    def test_leaving_asks_only_while_a_game_is_played(self):
+        """Leaving a game being played asks first; after Esc the cover shows
+        the score, and Enter plays again without a question."""
+        juego = self.start_game()
+        juego.key("Down")  # the player's own input, which lets a page ask
+        dialogos = lambda: self.display.navegador.eventos("Page.javascriptDialogOpening",
+                                                          juego.pagina.sesion)
+        juego.pagina.evaluar("setTimeout(() => location.reload())")
+        dialogo = v.wait_for(lambda: dialogos(), what="the question before leaving")[0]
+        self.assertEqual(dialogo["type"], "beforeunload")
+        juego.pagina.enviar("Page.handleJavaScriptDialog", accept=False)
+        antes = pieza(juego.screenshot())
+        juego.key("Down")
+        juego.wait_screen(lambda s: pieza(s) != antes, what="the game still playing")
+        self.assertEqual(juego.esc_until_exit(), 0)
+        self.assertRegex(juego.pagina.evaluar("document.getElementById('fin-puntos').textContent"),
+                         r"^Your score: [1-9]\d*$")
+        captura(juego.pagina, "fin")
+        juego.key("Return")
+        juego.proc.returncode = None
+        juego.wait_window()
+        juego.wait_screen(v.is_game_frame, what="the new game's first frame")
+        self.assertEqual(len(dialogos()), 1, "asked when leaving the cover")
+
+    def test_the_browsers_full_screen_says_how_to_leave_it(self):
+        """Entering the browser's own full screen (F11: the viewport becomes
+        the screen) says that F11 leaves it and Esc ends the game."""
+        juego = self.start_game()
+        aviso = "(a => a.hidden ? null : a.textContent)(document.getElementById('aviso-completa'))"
+        # A window under the browser's bars, then the whole screen. The
+        # emulated screen may change after the page's resize event: the page
+        # is laid out again once it has (a real screen never changes so).
+        for alto in (700, 768):
+            juego.pagina.enviar("Emulation.setDeviceMetricsOverride", width=1024, height=alto,
+                                deviceScaleFactor=1, mobile=False, screenWidth=1024,
+                                screenHeight=768)
+            v.wait_for(lambda: juego.pagina.evaluar("[innerHeight, screen.height]") ==
+                       [alto, 768], what="a viewport %d high" % alto)
+            if alto == 700:
+                juego.pagina.evaluar("dispatchEvent(new Event('resize'))")
+                self.dispuesta(juego.pagina, 1024, 700, False, 1)
+                self.assertIsNone(juego.pagina.evaluar(aviso), "a word in a window")
+        texto = v.wait_for(lambda: juego.pagina.evaluar(aviso), what="the word on full screen")
+        self.assertIn("F11", texto)
+        self.assertIn("Esc ends the game", texto)
+        captura(juego.pagina, "pantalla-del-navegador")
+        self.assertEqual(juego.esc_until_exit(), 0)
+
     def test_without_webassembly_or_scripts_the_page_says_so(self):
+        def estrecha(p):
+            p.enviar("Emulation.setDeviceMetricsOverride", width=340, height=600,
+                     deviceScaleFactor=2, mobile=True)
         casos = [
-            ("no WebAssembly", lambda p: p.enviar("Page.addScriptToEvaluateOnNewDocument",
-                                                   source="delete window.WebAssembly;"),
+            ("no WebAssembly", lambda p: (estrecha(p), p.enviar(
+                "Page.addScriptToEvaluateOnNewDocument", source="delete window.WebAssembly;")),
              # Before the page's body is parsed there is nothing to read yet.
              "document.body !== null && document.body.dataset.estado === 'sin-wasm' && "
              "document.getElementById('mensaje').innerText", "WebAssembly"),
             ("scripts off", lambda p: p.enviar("Emulation.setScriptExecutionDisabled", value=True),
              "document.readyState === 'complete' && document.body.innerText", "JavaScript"),
-            ("opened as a file", None, "document.body !== null && "
+            ("opened as a file", estrecha, "document.body !== null && "
              "document.body.dataset.estado === 'error' && "
              "document.getElementById('mensaje-texto').innerText", "web server"),
         ]
@@ -568,18 +850,23 @@ class Pagina(v.GameTestCase):
                     try:
                         dicho = pagina.esperar(texto, que="the page's notice")
                         self.assertIn(palabra, dicho)
+                        if que != "scripts off":
+                            self.en_la_vista(pagina)
+                            captura(pagina, "aviso-" + que.split()[-1])
                     finally:
                         pagina.cerrar()
 
     def test_damaged_fonts_give_the_message_never_a_hang(self):
         """A sample of the damaged-font cases: every fourth case of each font,
-        as plain files (a page gets bytes or none, never a folder or a pipe),
-        and a missing font. Each plays or ends with the game's message."""
+        as plain files (a page gets bytes or none, never a folder or a pipe;
+        a missing one is a file the server lacks, as in the loading
+        failures). Each plays or ends with the game's message and a way to
+        try again."""
         todas = [c for c in fd.casos(self.fonts) if isinstance(c[2], bytes)]
         casos = []
         for fuente in v.FONT_FILES:
             suyas = [c for c in todas if c[1] == fuente]
-            casos += suyas[::4] + [("%s-falta" % fuente.split(".")[0], fuente, None)]
+            casos += suyas[::4]
         temp = tempfile.mkdtemp(prefix="gravane-danadas-web-")
         self.addCleanup(shutil.rmtree, temp, True)
         jugaron = mensajes = 0
@@ -588,10 +875,7 @@ class Pagina(v.GameTestCase):
                 carpeta = tempfile.mkdtemp(dir=temp)
                 for f in v.FONT_FILES:
                     shutil.copy(os.path.join(self.fonts, f), carpeta)
-                if contenido is None:
-                    os.remove(os.path.join(carpeta, fuente))
-                else:
-                    fd.colocar(carpeta, fuente, contenido)
+                fd.colocar(carpeta, fuente, contenido)
                 juego = self.start_bare(fonts=carpeta)
                 try:
                     que = v.wait_for(lambda: (
@@ -605,6 +889,7 @@ class Pagina(v.GameTestCase):
                         mensajes += 1
                         self.assertEqual(juego.wait_exit(), 255, juego.stderr())
                         self.assertEqual(juego.messages(), [[MENSAJE]])
+                        self.assertIsNotNone(rect(juego, "#reintentar"), "no way to try again")
                     if nombre.endswith("-intacta"):
                         self.assertEqual(que, "juega")
                 finally:

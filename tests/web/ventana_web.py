@@ -93,8 +93,8 @@ class PantallaWeb:
     """In place of ventana.Display: one headless chromium, the keys to the
     tab of the game now playing."""
 
-    def __init__(self, ancho=1024, alto=768, **_opciones_de_x):
-        self.navegador = nav.Navegador(ancho, alto)
+    def __init__(self, ancho=1024, alto=768, entorno_x=None, **_opciones_de_x):
+        self.navegador = nav.Navegador(ancho, alto, entorno_x=entorno_x)
         self.pagina = None
         self.env = dict(os.environ)
 
