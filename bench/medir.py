@@ -11,8 +11,9 @@ other, a few times each, and the medians are compared:
 plus the frame micro-benchmarks and the no-allocation check.
 
 With --escala N the game and its floors run in a window enlarged N times
-(GRAVANE_ESCALA) on a screen of 1920 x 1200, and the key is also timed at
-1 x, against which the enlarged one is read.
+(GRAVANE_ESCALA) on a screen with room for it (at least 1920 x 1200), and the
+game's play and key are also measured at 1 x, against which the enlarged ones
+are read.
 
 With --humo it only checks that both floors start and end by themselves.
 """
@@ -44,6 +45,13 @@ TABLERO = (240, 40, 200, 400)   # the playfield on screen
 TECLAS_JUEGO = ["Left", "Right", "Up", "Left", "Right", "space"]
 
 
+def tamano_de_pantalla(escala):
+    """A screen with room for the window at `escala` and the frame the game
+    counts for it (4 pixels a side and a title bar of 30, times the scale)."""
+    return {"width": max(1920, (arnes.WIDTH + 8) * escala + 64),
+            "height": max(1200, (arnes.HEIGHT + 34) * escala + 64)}
+
+
 class Entorno:
     """The tests' private X server (tests/window/ventana.py), a stand-in
     xmessage and a folder with the fonts."""
@@ -62,7 +70,7 @@ class Entorno:
         with open(xmessage, "w") as f:
             f.write('#!/bin/sh\necho "$@" >> "%s/mensajes.txt"\n' % self.carpeta)
         os.chmod(xmessage, 0o755)
-        self.pantalla = arnes.Display(**({"width": 1920, "height": 1200} if escala > 1 else {}))
+        self.pantalla = arnes.Display(**(tamano_de_pantalla(escala) if escala > 1 else {}))
         self.env = dict(self.pantalla.env, GRAVANE_ESCALA=str(escala),
                         PATH=bin_falso + os.pathsep + os.environ.get("PATH", ""))
         # Keys go to the window under the pointer when there is no window manager.
@@ -95,8 +103,8 @@ class Entorno:
                               env=self.env, cwd=self.carpeta, capture_output=True, text=True,
                               timeout=limite)
 
-    def esperar_pixel(self, punto, color, segundos):
-        punto = [c * self.escala for c in punto]
+    def esperar_pixel(self, punto, color, segundos, escala=None):
+        punto = [c * (self.escala if escala is None else escala) for c in punto]
         r = self.sondeo("esperar", *punto, *color, segundos, limite=segundos + 10)
         return r.returncode == 0
 
@@ -178,11 +186,12 @@ def ventana(proceso, segundos, con_teclas=None):
     return (c1 - c0) / (t1 - t0)
 
 
-def jugando(ent, binario, que, segundos):
-    """Processor seconds per second of play and peak memory of one run of `binario`."""
-    p = ent.lanzar(binario)
+def jugando(ent, binario, que, segundos, escala=None):
+    """Processor seconds per second of play and peak memory of one run of
+    `binario` (at `escala`, else the run's)."""
+    p = ent.lanzar(binario, escala=escala)
     try:
-        if not ent.esperar_pixel(PIXEL_FONDO, FONDO, 30):
+        if not ent.esperar_pixel(PIXEL_FONDO, FONDO, 30, escala):
             raise RuntimeError("%s showed no frame" % que)
         time.sleep(1)
         cpu = ventana(p, segundos, con_teclas=ent)
@@ -191,8 +200,8 @@ def jugando(ent, binario, que, segundos):
         terminar(p)
 
 
-def juego_jugando(ent, juego, segundos):
-    return jugando(ent, juego, "the game", segundos)
+def juego_jugando(ent, juego, segundos, escala=None):
+    return jugando(ent, juego, "the game", segundos, escala)
 
 
 class con_mando:
@@ -383,6 +392,11 @@ def tabla(r, reps):
         t, m = mediana(r["tecla"]), mediana(r["mando"])
         filas.append(("Gamepad to screen, median", "%.1f ms" % m, "%.1f ms the key" % t,
                       "%+.1f ms" % (m - t), "≤ +2 ms", cumple(m - t <= 2)))
+    if r.get("jugar_1x"):
+        j1 = mediana(r["jugar_1x"])
+        filas.append(("Play: CPU per second, against the game at 1 ×", "%.2f %%" % (100 * juego),
+                      "%.2f %% at 1 ×" % (100 * j1), "%.2f ×" % (juego / j1), "≤ 1.3 ×",
+                      cumple(juego <= 1.3 * j1)))
     if r.get("tecla"):
         t = mediana(r["tecla"])
         if r.get("tecla_1x"):
@@ -414,6 +428,9 @@ def tabla(r, reps):
     if r.get("mando"):
         lineas.append("Gamepad to screen, every press: %s ms." % (
             ", ".join("%.1f" % v for v in r["mando"])))
+    if r.get("jugar_1x"):
+        lineas.append("The game's play at 1 ×, every run: %s." % ", ".join(
+            "%.2f %%" % (100 * v) for v in r["jugar_1x"]))
     if r.get("tecla"):
         lineas.append("Key to screen, every press: %s ms%s." % (
             ", ".join("%.1f" % v for v in r["tecla"]),
@@ -498,7 +515,7 @@ def main():
     ent = Entorno(a.binarios, a.assets, a.escala)
     r = {k: [] for k in ("jugar", "piso_jugar", "mem", "piso_mem", "pausa", "fin",
                          "piso_espera", "arranque", "piso_arranque", "tecla", "tecla_1x",
-                         "jugar_mando", "pausa_mando", "fin_mando", "mando")}
+                         "jugar_1x", "jugar_mando", "pausa_mando", "fin_mando", "mando")}
     try:
         for n in range(a.repeticiones):
             print("run %d of %d: play" % (n + 1, a.repeticiones), flush=True)
@@ -508,6 +525,8 @@ def main():
             cpu, mem = juego_jugando(ent, juego, a.segundos)
             r["jugar"].append(cpu)
             r["mem"].append(mem)
+            if a.escala > 1:
+                r["jugar_1x"].append(juego_jugando(ent, juego, a.segundos, 1)[0])
             print("run %d of %d: waiting" % (n + 1, a.repeticiones), flush=True)
             r["piso_espera"].append(piso_esperando(ent, a.espera))
             pausa, fin = juego_esperando(ent, juego, a.espera)
@@ -539,8 +558,9 @@ def main():
         else os.path.join(a.binarios, "sin_asignaciones"))
     cabecera = "Measured %s on %s%s." % (
         datetime.date.today().isoformat(), maquina(),
-        ", the window at %d × (GRAVANE_ESCALA=%d) on a screen of 1920 × 1200" % (
-            a.escala, a.escala) if a.escala > 1 else "")
+        ", the window at %d × (GRAVANE_ESCALA=%d) on a screen of %d × %d" % (
+            a.escala, a.escala, tamano_de_pantalla(a.escala)["width"],
+            tamano_de_pantalla(a.escala)["height"]) if a.escala > 1 else "")
     texto = cabecera + "\n\n" + tabla(r, a.repeticiones)
     print()
     print(texto)

@@ -11,13 +11,20 @@ once per browser frame) is built here with Debian's emcc. Every figure comes
 from one run, the page and the floor one after the other, each in a fresh
 headless chromium of its own, a few times each; medians are compared:
   play        processor time per second (utime + stime from /proc/PID/stat,
-              summed over chromium's whole process tree), a key every 0.65 s
+              summed over chromium's whole process tree), a key every 0.65 s;
+              goal at most 0.6 x the floor page, which puts every frame whole
   paused      the same with the game paused, against the waiting floor (the floor
               page served with ?espera: its first picture, then only 10 ms sleeps)
   key         key to screen: from the page's keydown to the first browser frame
-              whose canvas shows the piece a column over
+              whose canvas shows the piece a column over (looked at after all
+              of that frame's animation callbacks), and how far into its frame
+              the keydown came
   touch       the same from the touchstart on the page's Left or Right button,
               in a tab emulating a touch screen
+  window      key to screen as above in a real chromium window on an Xvfb of
+              its own, not headless; and as the X server sees it: from a key
+              pressed through XTEST to the X screen showing the move, beside
+              the Linux build's same figure (bench/medir.py's measure)
   download    every file of the folder, as it is and gzip-compressed, and the zip
   load        from the start of the page's navigation to its first frame, beside
               the Linux build's exec to its first frame on the tests' X server;
@@ -27,6 +34,7 @@ Prints a table and, with --documento, writes it into that file's browser section
 """
 
 import argparse
+import ctypes
 import datetime
 import gzip
 import os
@@ -45,7 +53,7 @@ import navegador as nav  # noqa: E402
 v = w.v
 PantallaX, JuegoX = v.Display, v.Game
 TECLAS = ["Left", "Right", "Up", "Left", "Right", "space"]
-META = 1.15           # play within this many times the floor
+META = 0.6            # play within this many times the floor
 META_BYTES = 1 << 20  # the whole download, compressed
 
 # In the page: when the first frame showed, measured from the start of the
@@ -58,9 +66,14 @@ new MutationObserver((m, o) => {
 }).observe(document, {attributes: true, subtree: true, attributeFilter: ["data-estado"]});
 """
 
-# Key to screen: resolves with the milliseconds from the keydown of `tecla` to
-# the first animation frame whose canvas shows the board's leftmost block in
-# another column than before; null if none within 2 s.
+# Key to screen: resolves with [the milliseconds from the `evento` (keydown or
+# touchstart) on `tecla`'s way to the first animation frame whose canvas shows
+# the board's leftmost block in another column than before, how far into its
+# frame the event came (ms after that frame's animation callbacks began), and
+# how long from it the browser's next frame began];
+# null if none within 2 s. The canvas is looked at in a task posted from each
+# frame's callback, after every callback of that frame (the page's own
+# included), so the frame found is the one whose picture holds the move.
 _ESPERAR_MOVIMIENTO = """
 window.__movimiento = new Promise(resolver => {
   const c = document.getElementById(%r);
@@ -77,14 +90,19 @@ window.__movimiento = new Promise(resolver => {
     return -1;
   }
   const antes = columna();
-  let t0 = null;
-  addEventListener(%r, () => { if (t0 === null) t0 = performance.now(); },
-                   {capture: true, once: true});
-  function mirar(t) {
-    if (t0 !== null && columna() !== antes) return resolver(performance.now() - t0);
+  let t0 = null, fase = null, siguiente = null, cuadro = performance.now();
+  addEventListener(%r, () => {
+    if (t0 === null) { t0 = performance.now(); fase = t0 - cuadro; }
+  }, {capture: true, once: true});
+  const canal = new MessageChannel();
+  canal.port1.onmessage = () => {
+    if (t0 !== null && siguiente === null) siguiente = cuadro - t0;
+    if (t0 !== null && columna() !== antes)
+      return resolver([performance.now() - t0, fase, siguiente]);
     if (t0 !== null && performance.now() - t0 > 2000) return resolver(null);
     requestAnimationFrame(mirar);
-  }
+  };
+  function mirar() { cuadro = performance.now(); canal.port2.postMessage(0); }
   requestAnimationFrame(mirar);
 }); 1"""
 LENTO = {"offline": False, "latency": 300, "downloadThroughput": 1e6 / 8,
@@ -137,8 +155,9 @@ def cpu_por_segundo(navegador, segundos, pulsar=None):
 class Sesion:
     """A fresh chromium on one served folder, the page open and drawn."""
 
-    def __init__(self, carpeta, es_juego, consulta="", tactil=False):
-        self.pantalla = w.PantallaWeb()
+    def __init__(self, carpeta, es_juego, consulta="", tactil=False, ventana=False):
+        self.x = PantallaX() if ventana else None
+        self.pantalla = w.PantallaWeb(entorno_x=self.x.env if ventana else None)
         self.juego = w.JuegoWeb(self.pantalla, carpeta, consulta=consulta, tactil=tactil)
         self.juego.wait_window()
         if es_juego:
@@ -153,6 +172,8 @@ class Sesion:
     def close(self):
         self.juego.close()
         self.pantalla.close()
+        if self.x is not None:
+            self.x.close()
 
 
 def medir_juego(carpeta, segundos):
@@ -183,31 +204,103 @@ def medir_piso_espera(carpeta, segundos):
         s.close()
 
 
-def hasta_la_pantalla(carpeta, evento, mover, veces=12, tactil=False):
-    """Milliseconds from `evento` to the frame showing the move, for up to
-    `veces` moves while the first piece falls; mover(juego, n) makes move n
-    (left when n is even, right when odd) and gives the page's measure."""
-    s = Sesion(carpeta, True, tactil=tactil)
+def hasta_la_pantalla(carpeta, evento, mover, veces=12, tactil=False, ventana=False):
+    """[milliseconds from `evento` to the frame showing the move, how far into
+    its frame the event came] for up to `veces` moves while the first piece
+    falls; mover(juego, n) makes move n (left when n is even, right when odd)
+    and gives the page's measure."""
+    s = Sesion(carpeta, True, tactil=tactil, ventana=ventana)
     tiempos = []
     try:
         for n in range(veces):
             if len(s.juego.screenshot().board()) > 4:
                 break  # the first piece has settled: a move is no longer certain
             s.juego.pagina.evaluar(_ESPERAR_MOVIMIENTO % (w.LIENZO, evento))
-            ms = mover(s.juego, n)
-            if ms is not None:
-                tiempos.append(ms)
+            medida = mover(s.juego, n)
+            if medida is not None:
+                tiempos.append(medida)
     finally:
         s.close()
     return tiempos
 
 
-def tecla_a_pantalla(carpeta, veces=12):
-    """Milliseconds from keydown to the frame showing the move."""
+def tecla_a_pantalla(carpeta, veces=12, ventana=False):
+    """Milliseconds from keydown to the frame showing the move; ventana: in a
+    real chromium window on an Xvfb of its own rather than headless."""
     def mover(juego, n):
         with juego.held("Left" if n % 2 == 0 else "Right"):
             return juego.pagina.evaluar("window.__movimiento", promesa=True)
-    return hasta_la_pantalla(carpeta, "keydown", mover, veces)
+    return hasta_la_pantalla(carpeta, "keydown", mover, veces, ventana=ventana)
+
+
+def fila_x(pantalla, x, y, ancho):
+    """Row y of the X screen from x, ancho pixels, raw (as bench/medir.py reads it)."""
+    p = v._x11.XGetImage(pantalla._dpy, pantalla.root, x, y, ancho, 1, 0xFFFFFFFF, v._ZPIXMAP)
+    imagen = v._XImage.from_address(p)
+    try:
+        return ctypes.string_at(imagen.data, imagen.bytes_per_line)
+    finally:
+        v._x11.XFree(imagen.data)
+        v._x11.XFree(p)
+
+
+def tecla_a_pantalla_x(carpeta, veces=12):
+    """Milliseconds from a key pressed through the X server (XTEST) to the X
+    screen showing the move, chromium in a real window on an Xvfb of its own:
+    what bench/medir.py measures for the Linux build. Only presses that moved
+    the piece sideways and nothing else count."""
+    s = Sesion(carpeta, True, ventana=True)
+    tiempos = []
+    try:
+        x, pantalla = s.x, s.x
+        # Where the canvas is on the X screen: the viewport sits at the
+        # window's bottom, below chromium's bars.
+        ox, oy = s.juego.pagina.evaluar(
+            "(r => [screenX + r.x + (outerWidth - innerWidth), "
+            "screenY + r.y + (outerHeight - innerHeight)])"
+            "(document.getElementById(%r).getBoundingClientRect())" % w.LIENZO)
+        ox, oy = int(ox), int(oy)
+        subprocess.run(["xdotool", "mousemove", str(ox + 340), str(oy + 240)], env=x.env)
+        for n in range(veces * 3):
+            if len(tiempos) == veces:
+                break
+            antes = s.juego.screenshot().board()
+            if not antes or len(antes) > 4:
+                break  # the first piece has settled
+            fila = min(y for _, y in antes)
+            y = oy + v.BOARD_Y + (fila - v.FIRST_ROW) * v.CELL + v.CELL // 2
+            linea = fila_x(pantalla, ox, y, v.WIDTH)
+            nombre = ("Left", "Right")[n % 2]
+            t0 = time.monotonic()
+            pantalla.key_event(nombre, True)
+            try:
+                while fila_x(pantalla, ox, y, v.WIDTH) == linea and time.monotonic() - t0 < 1:
+                    pass
+                t1 = time.monotonic()
+            finally:
+                pantalla.key_event(nombre, False)
+            time.sleep(0.1)
+            despues = s.juego.screenshot().board()
+            paso = -1 if nombre == "Left" else 1
+            if t1 - t0 < 1 and sorted(despues) == sorted((a + paso, b) for a, b in antes):
+                tiempos.append(1000 * (t1 - t0))
+    finally:
+        s.close()
+    return tiempos
+
+
+def tecla_linux(juego, fuentes, veces=12):
+    """The same for the Linux build, by bench/medir.py's own measure; none
+    without its probe (build/bench/sondeo, built with the tests)."""
+    import medir
+    binarios = os.path.join(os.path.dirname(juego), "bench")
+    if not os.path.exists(os.path.join(binarios, "sondeo")):
+        return []
+    ent = medir.Entorno(binarios, fuentes)
+    try:
+        return medir.tecla_a_pantalla(ent, juego, 1, veces)
+    finally:
+        ent.cerrar()
 
 
 def toque_a_pantalla(carpeta, veces=12):
@@ -285,8 +378,10 @@ def informe(a, medidas):
                                   for k in ("juego", "pausa", "piso", "espera"))
     filas = m["bytes"]
     total, total_gz = sum(f[1] for f in filas), sum(f[2] for f in filas)
-    tecla = statistics.median(m["tecla"]) if m["tecla"] else float("nan")
-    toque = statistics.median(m["toque"]) if m["toque"] else float("nan")
+    mediana = lambda l, k: statistics.median(x[k] for x in l) if l else float("nan")
+    tecla, toque, ventana = (mediana(m[k], 0) for k in ("tecla", "toque", "ventana"))
+    fase_tecla, fase_toque = mediana(m["tecla"], 1), mediana(m["toque"], 1)
+    sig_tecla, sig_toque = mediana(m["tecla"], 2), mediana(m["toque"], 2)
     lenta = statistics.median(m["lenta"])
     carga = statistics.median(m["carga"])
     linux = statistics.median(m["linux"])
@@ -308,6 +403,17 @@ def informe(a, medidas):
     t.append("| Key to screen (keydown to the frame showing the move) | %.1f ms | | | | |" % tecla)
     t.append("| Touch to screen (touchstart on a button to the frame showing the move) | %.1f ms "
              "| | | within 10 ms of the key's | %s |" % (toque, cumple(toque <= tecla + 10)))
+    t.append("| The event's place in its frame (ms after the frame's callbacks began): key / touch "
+             "| %.1f / %.1f ms | | | | |" % (fase_tecla, fase_toque))
+    t.append("| From the event to the browser's next frame: key / touch | %.1f / %.1f ms | | | | |"
+             % (sig_tecla, sig_toque))
+    t.append("| Key to screen in a real window (chromium on Xvfb, not headless) | %.1f ms | | | | |"
+             % ventana)
+    vx = statistics.median(m["ventana_x"]) if m["ventana_x"] else float("nan")
+    lx = statistics.median(m["linux_tecla"]) if m["linux_tecla"] else float("nan")
+    t.append("| Key to screen as the X server sees it (XTEST key to the X screen showing the "
+             "move), a real window | %.1f ms | | Linux build: %.1f ms | within 17 ms of the "
+             "Linux build's | %s |" % (vx, lx, cumple(vx <= lx + 17)))
     t.append("| Load to first frame (page) / exec to first frame (Linux build) | %.0f ms | | "
              "Linux build: %.0f ms | | |" % (carga, linux))
     t.append("| Load to first frame on 1 Mbit/s and 300 ms, first visit | %.0f ms | | | | |" % lenta)
@@ -316,14 +422,21 @@ def informe(a, medidas):
              "headless chromium, %d s measured after the first frame and a second more."
              % (a.repeticiones, a.cargas, a.cargas, len(m["tecla"]), a.segundos))
     t.append("Every run: play %s (page/floor), paused %s (page/waiting floor); load %s ms; "
-             "Linux %s ms; key %s ms; touch %s ms; slow link %s ms."
+             "Linux %s ms; key %s ms; touch %s ms; slow link %s ms; "
+             "key in a real window %s ms; the key's place in its frame %s ms, the touch's %s ms; "
+             "key on the X server: page %s ms, Linux build %s ms."
              % (", ".join("%s/%s" % (pct(x), pct(y)) for x, y in zip(m["juego"], m["piso"])),
                 ", ".join("%s/%s" % (pct(x), pct(y)) for x, y in zip(m["pausa"], m["espera"])),
                 ", ".join("%.0f" % x for x in m["carga"]),
                 ", ".join("%.0f" % x for x in m["linux"]),
-                ", ".join("%.0f" % x for x in m["tecla"]),
-                ", ".join("%.0f" % x for x in m["toque"]),
-                ", ".join("%.0f" % x for x in m["lenta"])))
+                ", ".join("%.0f" % x[0] for x in m["tecla"]),
+                ", ".join("%.0f" % x[0] for x in m["toque"]),
+                ", ".join("%.0f" % x for x in m["lenta"]),
+                ", ".join("%.0f" % x[0] for x in m["ventana"]),
+                ", ".join("%.0f" % x[1] for x in m["tecla"]),
+                ", ".join("%.0f" % x[1] for x in m["toque"]),
+                ", ".join("%.0f" % x for x in m["ventana_x"]),
+                ", ".join("%.0f" % x for x in m["linux_tecla"])))
     t.append("")
     t.append("| File | Bytes | gzip -9 |")
     t.append("|---|---|---|")
@@ -373,6 +486,9 @@ def main():
             m["version"] = n.version
         m["tecla"] = tecla_a_pantalla(carpeta)
         m["toque"] = toque_a_pantalla(carpeta)
+        m["ventana"] = tecla_a_pantalla(carpeta, ventana=True)
+        m["ventana_x"] = tecla_a_pantalla_x(carpeta)
+        m["linux_tecla"] = tecla_linux(os.path.abspath(a.juego_linux), os.path.abspath(a.fuentes))
         m["carga"] = carga_a_primer_cuadro(carpeta, a.cargas)
         m["lenta"] = carga_a_primer_cuadro(carpeta, 3, LENTO)
         m["linux"] = arranque_linux(os.path.abspath(a.juego_linux), os.path.abspath(a.fuentes),

@@ -3,6 +3,8 @@
 // sleep (a trap, an error thrown on the way) comes back through a browser
 // callback, where Emscripten calls no abort() but only quit_ with the error,
 // and only the console would show it. The game's own exit passes as it was.
+// The link fails if these are gone (pkg/web/comprobar_internos.py):
+// Uses Emscripten's own: ABORT EXITSTATUS ExitStatus
 Module["quit"] = (function (suya) {
   return function (estado, error) {
     if (!(error instanceof ExitStatus) && error !== "unwind" && !ABORT) {

@@ -883,6 +883,15 @@
 
   // ---------------------------------------------------------------- loading starts
 
+  // The page's address gives what the desktop game's environment does:
+  // ?GRAVANE_SEMILLA=N fixes the draw of pieces, as the variable does there.
+  function entornoDeLaDireccion() {
+    var semilla = new URLSearchParams(window.location.search).get("GRAVANE_SEMILLA");
+    if (semilla !== null) {
+      Module.ENV.GRAVANE_SEMILLA = semilla;
+    }
+  }
+
   function cargar() {
     // Each download's failure is said where it is used (a file the game
     // asks for before the one that failed has arrived is no error of its own).
@@ -897,7 +906,8 @@
     window.Module = {
       canvas: lienzo,
       arguments: [],
-      preRun: [function () { cargarFuentes(fuentes); }, esperarAtencion],
+      preRun: [entornoDeLaDireccion, function () { cargarFuentes(fuentes); },
+               esperarAtencion],
       instantiateWasm: instanciar(wasm),
       allegroMessage: function (texto) {
         mostrarMensaje(texto, true);

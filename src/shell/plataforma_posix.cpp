@@ -10,6 +10,7 @@
 #include <xalleg.h>
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -93,28 +94,86 @@ int escalaDeLosRecursos() {
     return 0;
 }
 
+// A rectangle of the root window.
+struct Rectangulo {
+    long x, y, ancho, alto;
+};
+
+// The monitor the window opens on, as RandR (1.5) lists the monitors: the
+// one under the pointer, where desktops open a new window, else the primary
+// one, else the first; false without RandR's monitors (one screen then).
+bool monitorDeLaVentana(Rectangulo& monitor) {
+    Display* d = _xwin.display;
+    const Window raiz = RootWindow(d, _xwin.screen);
+    int evento = 0, error = 0, mayor = 0, menor = 0;
+    if (!XRRQueryExtension(d, &evento, &error) || !XRRQueryVersion(d, &mayor, &menor) ||
+        mayor * 100 + menor < 105) {
+        return false;
+    }
+    int cuantos = 0;
+    XRRMonitorInfo* monitores = XRRGetMonitors(d, raiz, True, &cuantos);
+    if (monitores == nullptr) {
+        return false;
+    }
+    Window r = None, hijo = None;
+    int px = 0, py = 0, wx = 0, wy = 0;
+    unsigned botones = 0;
+    const bool puntero = XQueryPointer(d, raiz, &r, &hijo, &px, &py, &wx, &wy, &botones);
+    int elegido = -1;
+    for (int i = 0; i < cuantos && elegido < 0; ++i) {
+        const XRRMonitorInfo& m = monitores[i];
+        if (puntero && px >= m.x && px < m.x + m.width && py >= m.y && py < m.y + m.height) {
+            elegido = i;
+        }
+    }
+    for (int i = 0; i < cuantos && elegido < 0; ++i) {
+        if (monitores[i].primary) {
+            elegido = i;
+        }
+    }
+    if (elegido < 0 && cuantos > 0) {
+        elegido = 0;
+    }
+    if (elegido >= 0) {
+        const XRRMonitorInfo& m = monitores[elegido];
+        monitor = {m.x, m.y, m.width, m.height};
+    }
+    XRRFreeMonitors(monitores);
+    return elegido >= 0;
+}
+
 // The work area, the screen less the panels, as the window manager gives it
-// (_NET_WORKAREA), or the whole screen.
+// (_NET_WORKAREA, one rectangle over every monitor), or the whole screen;
+// within the monitor the window opens on.
 void areaDeTrabajo(long& ancho, long& alto) {
-    ancho = DisplayWidth(_xwin.display, _xwin.screen);
-    alto = DisplayHeight(_xwin.display, _xwin.screen);
-    const Atom area = XInternAtom(_xwin.display, "_NET_WORKAREA", True);
+    Rectangulo area = {0, 0, DisplayWidth(_xwin.display, _xwin.screen),
+                       DisplayHeight(_xwin.display, _xwin.screen)};
+    const Atom nombre = XInternAtom(_xwin.display, "_NET_WORKAREA", True);
     Atom tipo = None;
     int formato = 0;
     unsigned long cuantos = 0, quedan = 0;
     unsigned char* datos = nullptr;
-    if (area != None &&
-        XGetWindowProperty(_xwin.display, RootWindow(_xwin.display, _xwin.screen), area, 0, 4,
+    if (nombre != None &&
+        XGetWindowProperty(_xwin.display, RootWindow(_xwin.display, _xwin.screen), nombre, 0, 4,
                            False, XA_CARDINAL, &tipo, &formato, &cuantos, &quedan,
                            &datos) == Success &&
         tipo == XA_CARDINAL && formato == 32 && cuantos == 4) {
         const long* valores = reinterpret_cast<const long*>(datos);
-        ancho = valores[2];
-        alto = valores[3];
+        area = {valores[0], valores[1], valores[2], valores[3]};
     }
     if (datos != nullptr) {
         XFree(datos);
     }
+    Rectangulo monitor = area;
+    if (monitorDeLaVentana(monitor)) {
+        const long x0 = std::max(area.x, monitor.x), y0 = std::max(area.y, monitor.y);
+        const long x1 = std::min(area.x + area.ancho, monitor.x + monitor.ancho);
+        const long y1 = std::min(area.y + area.alto, monitor.y + monitor.alto);
+        // A work area that misses the monitor says nothing of it: the monitor whole.
+        area = x1 > x0 && y1 > y0 ? Rectangulo{x0, y0, x1 - x0, y1 - y0} : monitor;
+    }
+    ancho = area.ancho;
+    alto = area.alto;
 }
 
 // The frame the window manager puts around the window is not known before
@@ -124,14 +183,11 @@ bool cabe(int n, int ancho, int alto, long anchoArea, long altoArea) {
     return ancho * n + 2 * 4 * n <= anchoArea && alto * n + (30 + 4) * n <= altoArea;
 }
 
-// GRAVANE_ESCALA as the player fixed it; otherwise GDK_SCALE or Xft.dpi,
-// lowered until the window fits the work area.
+// GRAVANE_ESCALA as the player fixed it, otherwise GDK_SCALE or Xft.dpi,
+// lowered until the window fits the work area of its monitor.
 int escalaDelEscritorio(int ancho, int alto) {
     const int fijada = escalaFijada();
-    if (fijada != 0) {
-        return fijada;
-    }
-    int n = leerEscala(std::getenv("GDK_SCALE"));
+    int n = fijada != 0 ? fijada : leerEscala(std::getenv("GDK_SCALE"));
     XLOCK();
     if (n == 0) {
         n = std::min(escalaDeLosRecursos(), escalaMaxima);
@@ -141,10 +197,8 @@ int escalaDelEscritorio(int ancho, int alto) {
         areaDeTrabajo(anchoArea, altoArea);
     }
     XUNLOCK();
-    while (n > 1 && !cabe(n, ancho, alto, anchoArea, altoArea)) {
-        --n;
-    }
-    return std::max(n, 1);
+    return escalaQueCabe(n, fijada != 0,
+                         [&](int k) { return cabe(k, ancho, alto, anchoArea, altoArea); });
 }
 
 } // namespace

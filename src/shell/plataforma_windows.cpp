@@ -151,7 +151,8 @@ int mensajeDeLaVentana(HWND, UINT mensaje, WPARAM w, LPARAM, int*) {
 
 } // namespace
 
-// GRAVANE_ESCALA as the player fixed it; otherwise the window's DPI.
+// GRAVANE_ESCALA as the player fixed it, lowered until the window fits;
+// otherwise the window's DPI.
 int abrirVentana(int ancho, int alto) {
     anchoVentana = ancho;
     altoVentana = alto;
@@ -159,7 +160,9 @@ int abrirVentana(int ancho, int alto) {
     const int fijada = escalaFijada();
     const HWND ventana = win_get_window();
     const int n =
-        fijada != 0 ? fijada : escalaParaDpi(ventana, dpiDeLaVentana(ventana), ancho, alto);
+        fijada != 0
+            ? escalaQueCabe(fijada, true, [&](int k) { return cabe(ventana, ancho * k, alto * k); })
+            : escalaParaDpi(ventana, dpiDeLaVentana(ventana), ancho, alto);
     return abrirVentanaAmpliada(ancho, alto, n);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <allegro.h>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -13,18 +14,19 @@
 // window; it is shown enlarged a whole number of times, each pixel a square
 // block, and the game goes on drawing at its own size. The library's screen
 // becomes the window's enlarged screen, and `screen` a memory bitmap of the
-// game's size whose drawing functions also copy what they drew, enlarged,
+// game's size whose drawing functions also copy what they changed, enlarged,
 // onto the window: the game's code, which draws on and reads from `screen`,
-// does not know.
+// does not know. At 1 x the window is the library's plain screen.
 
 namespace {
 
-BITMAP* pantallaVentana = nullptr; // the library's screen, the picture enlarged
-BITMAP* ampliada = nullptr;        // in memory, what goes onto it
+BITMAP* pantallaVentana = nullptr; // the library's screen, the picture enlarged; null at 1 x
+BITMAP* ampliada = nullptr;        // in memory, what goes onto it; null at 1 x
 int escala = 1;
-int anidado = 0;           // depth of drawing calls, one inside another
 GFX_VTABLE vtablaMemoria;  // the memory bitmap's own drawing functions
 GFX_VTABLE vtablaAmpliada; // the same, each also showing what it drew
+// Whether this thread opened the window: the game draws on that one alone.
+thread_local bool hiloDelJuego = false;
 
 // Rows x0..x1 of y0..y1 of `screen`, each pixel made an escala x escala
 // block of `ampliada`, per pixel size.
@@ -53,10 +55,7 @@ struct Pixel24 {
 
 // The rectangle between corners (x0, y0) and (x1, y1) of `screen`, in either
 // order, clipped to it, enlarged onto the window.
-void mostrarAmpliado(BITMAP* bmp, int x0, int y0, int x1, int y1) {
-    if (anidado != 0 || bmp != screen) {
-        return;
-    }
+void mostrarAmpliado(int x0, int y0, int x1, int y1) {
     if (x1 < x0) {
         std::swap(x0, x1);
     }
@@ -65,12 +64,12 @@ void mostrarAmpliado(BITMAP* bmp, int x0, int y0, int x1, int y1) {
     }
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
-    x1 = std::min(x1, bmp->w - 1);
-    y1 = std::min(y1, bmp->h - 1);
+    x1 = std::min(x1, screen->w - 1);
+    y1 = std::min(y1, screen->h - 1);
     if (x1 < x0 || y1 < y0) {
         return;
     }
-    switch (bitmap_color_depth(bmp)) {
+    switch (bitmap_color_depth(screen)) {
     case 8:
         ampliarFilas<std::uint8_t>(x0, y0, x1, y1);
         break;
@@ -89,153 +88,165 @@ void mostrarAmpliado(BITMAP* bmp, int x0, int y0, int x1, int y1) {
          (x1 - x0 + 1) * escala, (y1 - y0 + 1) * escala);
 }
 
-// Each drawing function of `screen` runs the memory bitmap's own, then shows
-// the rectangle it may have touched; one called from within another (a
-// rectangle's lines) leaves it to the outer one.
-#define LLAMAR_MEMORIA(metodo, ...)                                                                \
-    do {                                                                                           \
-        ++anidado;                                                                                 \
-        vtablaMemoria.metodo(__VA_ARGS__);                                                         \
-        --anidado;                                                                                 \
-    } while (0)
+// A frame differs from the one shown in a few rows and columns (a piece one
+// row lower, a score): the rows a blit changes are gathered in bands, each
+// the rows from y0 to y1 and the columns from x0 to x1 that changed in any of
+// them, and only those are enlarged and copied. Rows alike up to
+// filasDeHolgura apart join one band, so that a piece's rows make one copy.
+struct Franja {
+    int x0, y0, x1, y1;
+};
+constexpr int filasDeHolgura = 4;
+constexpr int franjasMaximas = 64; // more bands than this: the last one grows
+Franja franjas[franjasMaximas];
+int cuantasFranjas = 0;
 
-void ponerPixel(BITMAP* bmp, int x, int y, int color) {
-    LLAMAR_MEMORIA(putpixel, bmp, x, y, color);
-    mostrarAmpliado(bmp, x, y, x, y);
+void anotarCambio(int x0, int x1, int y) {
+    if (cuantasFranjas > 0) {
+        Franja& ultima = franjas[cuantasFranjas - 1];
+        if (y - ultima.y1 <= filasDeHolgura || cuantasFranjas == franjasMaximas) {
+            ultima.x0 = std::min(ultima.x0, x0);
+            ultima.x1 = std::max(ultima.x1, x1);
+            ultima.y1 = y;
+            return;
+        }
+    }
+    franjas[cuantasFranjas++] = {x0, y, x1, y};
 }
 
-void lineaVertical(BITMAP* bmp, int x, int y1, int y2, int color) {
-    LLAMAR_MEMORIA(vline, bmp, x, y1, y2, color);
-    mostrarAmpliado(bmp, x, y1, x, y2);
+// The columns of `w` pixels from `a` on that differ from those from `b` on,
+// first and last; false if none does.
+template <typename Pixel>
+bool columnasDistintas(const unsigned char* a, const unsigned char* b, int w, int& x0, int& x1) {
+    const std::size_t ancho = sizeof(Pixel);
+    if (std::memcmp(a, b, w * ancho) == 0) {
+        return false;
+    }
+    x0 = 0;
+    while (std::memcmp(a + x0 * ancho, b + x0 * ancho, ancho) == 0) {
+        ++x0;
+    }
+    x1 = w - 1;
+    while (std::memcmp(a + x1 * ancho, b + x1 * ancho, ancho) == 0) {
+        --x1;
+    }
+    return true;
 }
 
-void lineaHorizontal(BITMAP* bmp, int x1, int y, int x2, int color) {
-    LLAMAR_MEMORIA(hline, bmp, x1, y, x2, color);
-    mostrarAmpliado(bmp, x1, y, x2, y);
-}
-
-void rellenoHorizontal(BITMAP* bmp, int x1, int y, int x2, int color) {
-    LLAMAR_MEMORIA(hfill, bmp, x1, y, x2, color);
-    mostrarAmpliado(bmp, x1, y, x2, y);
-}
-
-void linea(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
-    LLAMAR_MEMORIA(line, bmp, x1, y1, x2, y2, color);
-    mostrarAmpliado(bmp, x1, y1, x2, y2);
-}
-
-void lineaRapida(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
-    LLAMAR_MEMORIA(fastline, bmp, x1, y1, x2, y2, color);
-    mostrarAmpliado(bmp, x1, y1, x2, y2);
-}
-
-void rectanguloLleno(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
-    LLAMAR_MEMORIA(rectfill, bmp, x1, y1, x2, y2, color);
-    mostrarAmpliado(bmp, x1, y1, x2, y2);
-}
-
-void rectangulo(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
-    LLAMAR_MEMORIA(rect, bmp, x1, y1, x2, y2, color);
-    mostrarAmpliado(bmp, x1, y1, x2, y2);
-}
-
-// A sprite, a glyph or a block of another bitmap of w x h drawn at (x, y).
-void mostrarBloque(BITMAP* bmp, int x, int y, int w, int h) {
-    if (w > 0 && h > 0) {
-        mostrarAmpliado(bmp, x, y, x + w - 1, y + h - 1);
+// The bands of `screen` that copying w x h of `origen` from (sx, sy) to (dx,
+// dy) will change, taken before the copy (both already clipped by blit()).
+template <typename Pixel>
+void buscarCambios(BITMAP* origen, int sx, int sy, int dx, int dy, int w, int h) {
+    for (int fila = 0; fila < h; ++fila) {
+        int x0 = 0, x1 = 0;
+        if (columnasDistintas<Pixel>(origen->line[sy + fila] + sx * sizeof(Pixel),
+                                     screen->line[dy + fila] + dx * sizeof(Pixel), w, x0, x1)) {
+            anotarCambio(dx + x0, dx + x1, dy + fila);
+        }
     }
 }
 
-void dibujarSprite(BITMAP* bmp, BITMAP* sprite, int x, int y) {
-    LLAMAR_MEMORIA(draw_sprite, bmp, sprite, x, y);
-    mostrarBloque(bmp, x, y, sprite->w, sprite->h);
+void buscarCambiosDelBloque(BITMAP* origen, int sx, int sy, int dx, int dy, int w, int h) {
+    switch (bitmap_color_depth(screen)) {
+    case 8:
+        buscarCambios<std::uint8_t>(origen, sx, sy, dx, dy, w, h);
+        break;
+    case 15:
+    case 16:
+        buscarCambios<std::uint16_t>(origen, sx, sy, dx, dy, w, h);
+        break;
+    case 24:
+        buscarCambios<Pixel24>(origen, sx, sy, dx, dy, w, h);
+        break;
+    default:
+        buscarCambios<std::uint32_t>(origen, sx, sy, dx, dy, w, h);
+        break;
+    }
 }
 
-void dibujarSprite256(BITMAP* bmp, BITMAP* sprite, int x, int y) {
-    LLAMAR_MEMORIA(draw_256_sprite, bmp, sprite, x, y);
-    mostrarBloque(bmp, x, y, sprite->w, sprite->h);
+// The entries the game reaches on `screen` (blit() between two memory
+// bitmaps of one depth calls blit_to_self; rectfill(), rect(); textout_ex()
+// with the game's one-colour fonts calls draw_glyph) each run the memory
+// bitmap's own function, then show what it changed. Only a call from the
+// game's thread draws: the library's other threads (its timer thread, which
+// would draw a pointer of its own) leave the game's picture alone, so no two
+// threads ever reach the state above. Not wrapped, and so the memory bitmap's
+// own: pixels, lines and hfill, sprites and characters, the other blits (from
+// memory or system bitmaps, to self forward or backward, masked, between
+// formats), clear, polygons, circles and 3-D. The game calls none of them on
+// `screen` (a test runs each of its drawings at 2 x and 3 x and compares the
+// window; rect() draws its sides with vline and hline inside the wrapped
+// entry); what one drew would only be missing from the window until a frame
+// copied over it. The pointer is the system's at every scale above 1, never
+// drawn by the library (see elegirPuntero). Drawn on another bitmap than
+// `screen` (the game's bitmap while cambiarEscala changes the mode), the
+// wrapped entries only draw.
+void copiarBloque(BITMAP* origen, BITMAP* bmp, int sx, int sy, int dx, int dy, int w, int h) {
+    if (!hiloDelJuego) {
+        return;
+    }
+    cuantasFranjas = 0;
+    if (bmp == screen) {
+        buscarCambiosDelBloque(origen, sx, sy, dx, dy, w, h);
+    }
+    vtablaMemoria.blit_to_self(origen, bmp, sx, sy, dx, dy, w, h);
+    for (int i = 0; i < cuantasFranjas; ++i) {
+        mostrarAmpliado(franjas[i].x0, franjas[i].y0, franjas[i].x1, franjas[i].y1);
+    }
 }
 
-void dibujarSpriteEx(BITMAP* bmp, BITMAP* sprite, int x, int y, int modo, int volteo) {
-    LLAMAR_MEMORIA(draw_sprite_ex, bmp, sprite, x, y, modo, volteo);
-    mostrarBloque(bmp, x, y, sprite->w, sprite->h);
+void rectanguloLleno(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
+    if (hiloDelJuego) {
+        vtablaMemoria.rectfill(bmp, x1, y1, x2, y2, color);
+        if (bmp == screen) {
+            mostrarAmpliado(x1, y1, x2, y2);
+        }
+    }
 }
 
-void dibujarCaracter(BITMAP* bmp, BITMAP* sprite, int x, int y, int color, int fondo) {
-    LLAMAR_MEMORIA(draw_character, bmp, sprite, x, y, color, fondo);
-    mostrarBloque(bmp, x, y, sprite->w, sprite->h);
+void rectangulo(BITMAP* bmp, int x1, int y1, int x2, int y2, int color) {
+    if (hiloDelJuego) {
+        vtablaMemoria.rect(bmp, x1, y1, x2, y2, color);
+        if (bmp != screen) {
+            return;
+        }
+        // Its four sides, not what they enclose.
+        mostrarAmpliado(x1, y1, x2, y1);
+        mostrarAmpliado(x1, y2, x2, y2);
+        mostrarAmpliado(x1, y1, x1, y2);
+        mostrarAmpliado(x2, y1, x2, y2);
+    }
 }
 
 void dibujarGlifo(BITMAP* bmp, const FONT_GLYPH* glifo, int x, int y, int color, int fondo) {
-    LLAMAR_MEMORIA(draw_glyph, bmp, glifo, x, y, color, fondo);
-    mostrarBloque(bmp, x, y, glifo->w, glifo->h);
+    if (hiloDelJuego) {
+        vtablaMemoria.draw_glyph(bmp, glifo, x, y, color, fondo);
+        if (bmp == screen) {
+            mostrarAmpliado(x, y, x + glifo->w - 1, y + glifo->h - 1);
+        }
+    }
 }
 
-void copiarBloque(BITMAP* origen, BITMAP* bmp, int sx, int sy, int dx, int dy, int w, int h) {
-    LLAMAR_MEMORIA(blit_to_self, origen, bmp, sx, sy, dx, dy, w, h);
-    mostrarBloque(bmp, dx, dy, w, h);
-}
-
-void copiarBloqueAdelante(BITMAP* origen, BITMAP* bmp, int sx, int sy, int dx, int dy, int w,
-                          int h) {
-    LLAMAR_MEMORIA(blit_to_self_forward, origen, bmp, sx, sy, dx, dy, w, h);
-    mostrarBloque(bmp, dx, dy, w, h);
-}
-
-void copiarBloqueAtras(BITMAP* origen, BITMAP* bmp, int sx, int sy, int dx, int dy, int w, int h) {
-    LLAMAR_MEMORIA(blit_to_self_backward, origen, bmp, sx, sy, dx, dy, w, h);
-    mostrarBloque(bmp, dx, dy, w, h);
-}
-
-void copiarBloqueEnmascarado(BITMAP* origen, BITMAP* bmp, int sx, int sy, int dx, int dy, int w,
-                             int h) {
-    LLAMAR_MEMORIA(masked_blit, origen, bmp, sx, sy, dx, dy, w, h);
-    mostrarBloque(bmp, dx, dy, w, h);
-}
-
-void copiarEntreFormatos(BITMAP* origen, BITMAP* bmp, int sx, int sy, int dx, int dy, int w,
-                         int h) {
-    LLAMAR_MEMORIA(blit_between_formats, origen, bmp, sx, sy, dx, dy, w, h);
-    mostrarBloque(bmp, dx, dy, w, h);
-}
-
-void limpiarConColor(BITMAP* bmp, int color) {
-    LLAMAR_MEMORIA(clear_to_color, bmp, color);
-    mostrarBloque(bmp, 0, 0, bmp->w, bmp->h);
-}
-
-// The drawing functions the game, the library's text output and its mouse
-// pointer use; the others (polygons, circles, 3-D) stay the memory
-// bitmap's own, and what they draw shows with the next frame.
 void envolverDibujo() {
     vtablaAmpliada = vtablaMemoria;
-    vtablaAmpliada.putpixel = ponerPixel;
-    vtablaAmpliada.vline = lineaVertical;
-    vtablaAmpliada.hline = lineaHorizontal;
-    vtablaAmpliada.hfill = rellenoHorizontal;
-    vtablaAmpliada.line = linea;
-    vtablaAmpliada.fastline = lineaRapida;
+    vtablaAmpliada.blit_to_self = copiarBloque;
     vtablaAmpliada.rectfill = rectanguloLleno;
     vtablaAmpliada.rect = rectangulo;
-    vtablaAmpliada.draw_sprite = dibujarSprite;
-    vtablaAmpliada.draw_256_sprite = dibujarSprite256;
-    vtablaAmpliada.draw_sprite_ex = dibujarSpriteEx;
-    vtablaAmpliada.draw_character = dibujarCaracter;
     vtablaAmpliada.draw_glyph = dibujarGlifo;
-    vtablaAmpliada.blit_from_memory = copiarBloque;
-    vtablaAmpliada.blit_from_system = copiarBloque;
-    vtablaAmpliada.blit_to_self = copiarBloque;
-    vtablaAmpliada.blit_to_self_forward = copiarBloqueAdelante;
-    vtablaAmpliada.blit_to_self_backward = copiarBloqueAtras;
-    vtablaAmpliada.masked_blit = copiarBloqueEnmascarado;
-    vtablaAmpliada.blit_between_formats = copiarEntreFormatos;
-    vtablaAmpliada.clear_to_color = limpiarConColor;
 }
 
 // The library shuts its graphics driver down with the screen it made.
 void devolverPantalla() {
     if (pantallaVentana != nullptr) {
         screen = pantallaVentana;
+    }
+}
+
+void devolverAlSalir() {
+    static bool registrada = false;
+    if (!registrada) {
+        std::atexit(devolverPantalla);
+        registrada = true;
     }
 }
 
@@ -250,7 +261,32 @@ int leerEscala(const char* texto) {
 }
 
 int escalaFijada() {
-    return leerEscala(std::getenv("GRAVANE_ESCALA"));
+    const char* texto = std::getenv("GRAVANE_ESCALA");
+    const int n = leerEscala(texto);
+    static bool dicho = false;
+    if (texto != nullptr && n == 0 && !dicho) {
+        std::fprintf(stderr,
+                     "gravane: GRAVANE_ESCALA=\"%s\" is ignored: it takes a whole number from 1 "
+                     "to %d\n",
+                     texto, escalaMaxima);
+        dicho = true;
+    }
+    return n;
+}
+
+int escalaQueCabe(int n, bool fijada, const std::function<bool(int)>& cabe) {
+    const int pedida = n;
+    while (n > 1 && !cabe(n)) {
+        --n;
+    }
+    n = std::max(n, 1);
+    if (fijada && n < pedida) {
+        std::fprintf(stderr,
+                     "gravane: GRAVANE_ESCALA=%d does not fit the screen's work area: the window "
+                     "opens at %d x\n",
+                     pedida, n);
+    }
+    return n;
 }
 
 // The two bitmaps are made before the window; if either cannot be, or the
@@ -266,7 +302,29 @@ void ponerPantallaDelJuego(BITMAP* juego) {
         envolverDibujo();
         juego->vtable = &vtablaAmpliada;
     }
+    hiloDelJuego = true;
     screen = juego;
+}
+
+// The pointer the game's show_mouse() gets: at 1 x the library's own, as
+// ever; above, the system's arrow, which the system draws at the desktop's
+// size. The library's own would be drawn into the game's picture wherever it
+// lacks a colour cursor (remote X, XCURSOR_CORE=1), at the window's
+// coordinates, and so enlarged at twice its place and size.
+void elegirPuntero() {
+    select_mouse_cursor(escala > 1 ? MOUSE_CURSOR_ARROW : MOUSE_CURSOR_ALLEGRO);
+}
+
+// Back at 1 x: the picture put on the library's plain screen, the game's
+// bitmap and the enlarged one freed.
+void volverAPlana(BITMAP* juego) {
+    blit(juego, screen, 0, 0, 0, 0, anchoJuego, altoJuego);
+    destroy_bitmap(juego);
+    if (ampliada != nullptr) {
+        destroy_bitmap(ampliada);
+        ampliada = nullptr;
+    }
+    pantallaVentana = nullptr;
 }
 
 } // namespace
@@ -284,7 +342,8 @@ int abrirVentanaAmpliada(int ancho, int alto, int n) {
         clear_bitmap(juego);
         clear_bitmap(ampliada);
         ponerPantallaDelJuego(juego);
-        std::atexit(devolverPantalla);
+        elegirPuntero();
+        devolverAlSalir();
         return 0;
     }
     if (ampliada != nullptr) {
@@ -298,8 +357,10 @@ int abrirVentanaAmpliada(int ancho, int alto, int n) {
 }
 
 // The game's picture, kept in its bitmap (made now from the window's own
-// screen if it was at 1 x), shown again whole at the new size; the library
-// hides the mouse pointer as it changes the mode, and it is shown again.
+// screen if it was at 1 x), shown again whole at the new size; at 1 x, the
+// old mode taken again when the new one is refused, it goes back onto the
+// plain screen. The library hides the mouse pointer as it changes the mode,
+// and it is shown again.
 bool cambiarEscala(int n) {
     if (n == escala || anchoJuego == 0) {
         return true;
@@ -307,9 +368,10 @@ bool cambiarEscala(int n) {
     const int profundidad = get_color_depth();
     const bool ampliadaYa = pantallaVentana != nullptr;
     BITMAP* juego = ampliadaYa ? screen : create_bitmap_ex(profundidad, anchoJuego, altoJuego);
-    BITMAP* nueva =
-        juego != nullptr ? create_bitmap_ex(profundidad, anchoJuego * n, altoJuego * n) : nullptr;
-    if (nueva == nullptr) {
+    BITMAP* nueva = juego != nullptr && n > 1
+                        ? create_bitmap_ex(profundidad, anchoJuego * n, altoJuego * n)
+                        : nullptr;
+    if (juego == nullptr || (n > 1 && nueva == nullptr)) {
         if (!ampliadaYa && juego != nullptr) {
             destroy_bitmap(juego);
         }
@@ -324,21 +386,30 @@ bool cambiarEscala(int n) {
         set_gfx_mode(GFX_AUTODETECT_WINDOWED, anchoJuego * escala, altoJuego * escala, 0, 0) != 0) {
         error(allegro_error);
     }
-    if (screen->w == anchoJuego * n) {
-        if (ampliada != nullptr) {
-            destroy_bitmap(ampliada);
-        }
-        ampliada = nueva;
+    const bool tomada = screen->w == anchoJuego * n;
+    if (tomada) {
         escala = n;
+    }
+    if (escala == 1) {
+        volverAPlana(juego);
+        if (nueva != nullptr) {
+            destroy_bitmap(nueva);
+        }
     } else {
-        destroy_bitmap(nueva);
+        if (tomada) {
+            if (ampliada != nullptr) {
+                destroy_bitmap(ampliada);
+            }
+            ampliada = nueva;
+        } else if (nueva != nullptr) {
+            destroy_bitmap(nueva);
+        }
+        devolverAlSalir();
+        pantallaVentana = screen;
+        ponerPantallaDelJuego(juego);
+        mostrarAmpliado(0, 0, anchoJuego - 1, altoJuego - 1);
     }
-    if (!ampliadaYa) {
-        std::atexit(devolverPantalla);
-    }
-    pantallaVentana = screen;
-    ponerPantallaDelJuego(juego);
-    mostrarAmpliado(screen, 0, 0, anchoJuego - 1, altoJuego - 1);
+    elegirPuntero();
     show_mouse(screen);
-    return escala == n;
+    return tomada;
 }

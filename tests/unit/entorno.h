@@ -72,6 +72,11 @@ std::map<std::string, long> temporizadoresActivos();
 // the player would while the game runs (a key pressed as a wait sleeps).
 // Cleared before every test.
 void alLlamar(std::function<void(const std::string&)> accion);
+// How the game's set_gfx_mode calls are answered (a link-time wrapper too):
+// unset, by the library, which has no display here; set, by the function,
+// given the size asked, returning the status and standing for the graphics
+// driver (it sets `screen`). Cleared before every test.
+void responderModoGrafico(std::function<int(int ancho, int alto)> respuesta);
 // Before every test: the above emptied, and a limit of 30 s on the game's
 // calls to them, after which the test process ends as failed.
 void vigilarCadaPrueba();

@@ -17,6 +17,7 @@ std::mutex cerrojo;
 std::vector<std::string> registro;
 std::map<std::string, long> activos;
 std::function<void(const std::string&)> accionAlLlamar;
+std::function<int(int, int)> respuestaModo;
 
 // A wait that holds after its key came (a key it ignores), or a loop that no
 // longer waits, would otherwise run to ctest's limit; 30 s after a test began,
@@ -60,6 +61,7 @@ class Vigilancia : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         finDeLaPrueba = std::chrono::steady_clock::now() + LIMITE_DE_UNA_PRUEBA;
         accionAlLlamar = nullptr;
+        respuestaModo = nullptr;
         borrarLlamadas();
     }
 };
@@ -83,6 +85,7 @@ void __real_remove_int(void (*rutina)());
 void __real_rest(unsigned ms);
 void __real__Z13jugarPartidasv();
 void __real__Z4initv();
+int __real_set_gfx_mode(int tarjeta, int ancho, int alto, int anchoVirtual, int altoVirtual);
 
 int __wrap_install_int(void (*rutina)(), long ms) {
     {
@@ -121,6 +124,15 @@ void __wrap__Z13jugarPartidasv() {
     __real__Z13jugarPartidasv();
 }
 
+// Headless there is no window to open: a test that sets an answer stands for
+// the library's graphics driver.
+int __wrap_set_gfx_mode(int tarjeta, int ancho, int alto, int anchoVirtual, int altoVirtual) {
+    if (respuestaModo) {
+        return respuestaModo(ancho, alto);
+    }
+    return __real_set_gfx_mode(tarjeta, ancho, alto, anchoVirtual, altoVirtual);
+}
+
 } // extern "C"
 
 std::vector<std::string> llamadasRegistradas() {
@@ -136,6 +148,10 @@ void borrarLlamadas() {
 std::map<std::string, long> temporizadoresActivos() {
     std::lock_guard<std::mutex> l(cerrojo);
     return activos;
+}
+
+void responderModoGrafico(std::function<int(int, int)> respuesta) {
+    respuestaModo = std::move(respuesta);
 }
 
 void alLlamar(std::function<void(const std::string&)> accion) {

@@ -40,6 +40,11 @@ class ErrorProtocolo(RuntimeError):
     """Chromium answered a command with an error."""
 
 
+class EsperaVencida(AssertionError):
+    """A page never showed what a wait was for (an AssertionError, so unittest
+    reports a failure)."""
+
+
 # ---------------------------------------------------------------- the static server
 
 class _Manejador(http.server.SimpleHTTPRequestHandler):
@@ -133,9 +138,11 @@ class Navegador:
 
     ancho, alto: the size of the browser window, in CSS pixels at a scale of 1;
     estrangulado: hidden pages' timers slowed as in players' browsers (the
-    tests' browsers otherwise keep them at full pace)."""
+    tests' browsers otherwise keep them at full pace); entorno_x: the
+    environment of an X server (DISPLAY), where chromium opens a real window
+    rather than running headless."""
 
-    def __init__(self, ancho=1024, alto=768, estrangulado=False):
+    def __init__(self, ancho=1024, alto=768, estrangulado=False, entorno_x=None):
         self.proc = None
         self._perfil = tempfile.mkdtemp(prefix="gravane-chromium-")
         self._siguiente = 0
@@ -145,7 +152,7 @@ class Navegador:
         self._cerrado = False
         lee_chromium, escribe_aqui = os.pipe()
         lee_aqui, escribe_chromium = os.pipe()
-        opciones = ["--headless=new", "--remote-debugging-pipe",
+        opciones = ([] if entorno_x else ["--headless=new"]) + ["--remote-debugging-pipe",
                     "--user-data-dir=" + self._perfil, "--window-size=%d,%d" % (ancho, alto),
                     "--no-first-run", "--no-default-browser-check", "--mute-audio",
                     "--disable-extensions", "--disable-sync", "--disable-gpu",
@@ -166,7 +173,7 @@ class Navegador:
                 ["bash", "-c", 'exec "$0" "$@" 3<&%d 4>&%d' % (lee_chromium, escribe_chromium),
                  programa()] + opciones + ["about:blank"],
                 pass_fds=(lee_chromium, escribe_chromium), stdin=subprocess.DEVNULL,
-                stdout=self._salida, stderr=self._salida, start_new_session=True)
+                env=entorno_x, stdout=self._salida, stderr=self._salida, start_new_session=True)
         finally:
             os.close(lee_chromium)
             os.close(escribe_chromium)
@@ -365,6 +372,28 @@ class Pagina:
             raise ErrorProtocolo("JavaScript: %s" % d.get("exception", {}).get(
                 "description", d.get("text")))
         return r["result"].get("value")
+
+    def esperar(self, expresion, limite=LIMITE, que=None, promesa=False):
+        """Evaluates the expression until its value is true, and returns it.
+
+        A page not there yet is "not yet", like a false value: between two
+        documents the body is null (a TypeError in the expression) or the
+        context is gone (an error answer). At the limit EsperaVencida says
+        the last value or error seen, so a wait that never ends tells why."""
+        fin = time.monotonic() + limite
+        ultimo = None
+        while True:
+            try:
+                valor = self.evaluar(expresion, promesa)
+                if valor:
+                    return valor
+                ultimo = "the value %r" % (valor,)
+            except ErrorProtocolo as e:
+                ultimo = str(e)
+            if time.monotonic() > fin:
+                raise EsperaVencida("timed out after %.0f s waiting for %s; last: %s"
+                                    % (limite, que or expresion, ultimo))
+            time.sleep(0.05)
 
     def tecla(self, nombre, abajo):
         """A key down (abajo true) or up, by its X keysym name; never marked

@@ -26,6 +26,22 @@ OCULTAR = ("Object.defineProperty(document, 'hidden', {configurable: true, get: 
            "document.dispatchEvent(new Event('visibilitychange'));")
 
 
+# The pixels where the canvas differs from the library's screen in memory
+# (made opaque, as the canvas shows it), up to 10 of them, and how many; and
+# the rectangles put on the canvas so far and their pixels.
+COMPARAR_CON_LA_MEMORIA = """(() => {
+  const al = Module.__allegro, c = document.getElementById(%r);
+  const o = document.createElement("canvas"); o.width = c.width; o.height = c.height;
+  const x = o.getContext("2d"); x.drawImage(c, 0, 0);
+  const p = new Int32Array(x.getImageData(0, 0, c.width, c.height).data.buffer);
+  const m = new Int32Array(Module.HEAPU8.buffer, al.screen, p.length);
+  const malos = []; let n = 0;
+  for (let i = 0; i < p.length; i++)
+    if (p[i] !== (m[i] | -16777216) && n++ < 10) malos.push([i %% c.width, (i / c.width) | 0]);
+  return [n, malos, al.frames, al.pixels];
+})()""" % w.LIENZO
+
+
 def pieza(shot):
     board = shot.board()
     v.only_kind(board)
@@ -109,10 +125,45 @@ class Plataforma(v.GameTestCase):
         juego, _ = self.pieza_en_vista()
         juego.pagina.evaluar("Module.__allegro.keys = {get length() {"
                              " throw new Error('the key queue is broken'); }}; true")
-        estado = v.wait_for(lambda: (lambda e: e if e != "jugando" else None)(
-            juego.pagina.evaluar("document.body.dataset.estado")), what="the page to hear")
+        estado = juego.pagina.esperar(
+            "document.body.dataset.estado !== 'jugando' && document.body.dataset.estado",
+            que="the page to hear")
         self.assertEqual(estado, "error")
         self.assertIn("the key queue is broken", juego.messages()[0][0])
+
+    def test_the_canvas_shows_the_screen_exactly_from_changed_rectangles(self):
+        """Moves, turns, drops, a new piece and the pause: after each, once the
+        browser has drawn, the canvas is the library's screen pixel for pixel,
+        though only the rectangles that changed were put on it (a change left
+        out would stay on the canvas until the same pixels change again)."""
+        juego, _ = self.pieza_en_vista()
+
+        def igual(que):
+            visto = []
+
+            def mirar():
+                visto[:] = [juego.pagina.evaluar(COMPARAR_CON_LA_MEMORIA)]
+                return visto[0] if visto[0][0] == 0 else None
+            try:
+                return v.wait_for(mirar, what=que)
+            except v.TimeoutExpired as e:
+                raise AssertionError("%s: %d pixels differ, the first at %r"
+                                     % (e, visto[0][0], visto[0][1])) from None
+
+        teclas = ["Left", "Up", "Right", "Down", "Down", "Down"]
+        for n in range(60):
+            juego.key(teclas[n % len(teclas)])
+            igual("the canvas the same as the screen after %s" % teclas[n % len(teclas)])
+            if len(juego.screenshot().board()) > 4:
+                break  # the first piece settled and the next one is in
+        else:
+            self.fail("the first piece never settled")
+        juego.press_until("p", v.is_paused, what="the pause")
+        _, _, rectangulos, pixeles = igual("the canvas the same as the screen in the pause")
+        self.assertLess(pixeles / rectangulos, v.WIDTH * v.HEIGHT / 4,
+                        "%d rectangles of %d pixels in all: whole frames put on the canvas"
+                        % (rectangulos, pixeles))
+        self.assertEqual(juego.esc_until_exit(), 0)
 
     def test_playing_only_on_the_games_own_frame(self):
         """What the canvas shows at the moment the page says "playing"."""
@@ -127,8 +178,8 @@ class Plataforma(v.GameTestCase):
             pagina = self.display.navegador.abrir(servidor.url, antes=lambda p: p.enviar(
                 "Page.addScriptToEvaluateOnNewDocument", source=vigia))
             try:
-                ancho, alto, datos = v.wait_for(lambda: pagina.evaluar("window.__alJugar"),
-                                                what="the page to say it plays")
+                ancho, alto, datos = pagina.esperar("window.__alJugar",
+                                                    que="the page to say it plays")
                 shot = w.shot_de_rgba(ancho, alto, w.rgba_de_tramos(base64.b64decode(datos)))
                 self.assertTrue(v.is_game_frame(shot), "\"playing\" before the game drew")
             finally:

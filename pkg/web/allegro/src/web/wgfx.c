@@ -1,9 +1,11 @@
 /*
  *      The browser port's graphics driver: a windowed screen in memory that
  *      reaches the page's <canvas> at the browser's next frame after it was
- *      drawn on, at most once a frame, and only when what it shows changed.
- *      Drawing marks the screen through its line hook (write_bank), so a
- *      screen left alone costs the page nothing.
+ *      changed, at most once a frame, and only the rectangle that changed.
+ *      Drawing marks the lines it reaches through the screen's line hook
+ *      (write_bank); a blit from memory, the game's copy of its picture,
+ *      copies and marks only the pixels that differ. A screen left alone, or
+ *      drawn the same, costs the page no frame.
  *      The pointer is the browser's own.
  *
  *      Allegro's giftware licence, as the rest of the library: its text is in
@@ -64,14 +66,75 @@ GFX_DRIVER gfx_web =
 };
 
 static unsigned char *web_screen_memory = NULL;
-static volatile int web_screen_drawn = FALSE;
 static int web_screen_w, web_screen_h;
+/* What changed on the screen since the canvas last showed it: x0, y0, x1, y1
+ * (x1, y1 past the end); empty when x0 >= x1. The page empties it when it
+ * puts that rectangle on the canvas. */
+static int web_changed[4];
+/* The screen's drawing functions: the 32-bit ones, but for blits from memory. */
+static GFX_VTABLE web_screen_vtable;
 
-/* Every drawing function reaches a screen line through this hook. */
+static void web_no_change(void)
+{
+   web_changed[0] = web_screen_w;
+   web_changed[1] = web_screen_h;
+   web_changed[2] = web_changed[3] = 0;
+}
+
+static void web_mark(int x0, int y0, int x1, int y1)
+{
+   web_changed[0] = MIN(web_changed[0], x0);
+   web_changed[1] = MIN(web_changed[1], y0);
+   web_changed[2] = MAX(web_changed[2], x1);
+   web_changed[3] = MAX(web_changed[3], y1);
+}
+
+/* Every drawing function but the blit below reaches a screen line through
+ * this hook: the whole line counts as changed. A sub-bitmap of the screen
+ * counts its lines from its own top (y_ofs). */
 static uintptr_t web_write_line(BITMAP *bmp, int line)
 {
-   web_screen_drawn = TRUE;
+   web_mark(0, line + bmp->y_ofs, web_screen_w, line + bmp->y_ofs + 1);
    return (uintptr_t)bmp->line[line];
+}
+
+/* The first pixel from i on where a and b differ, n if none; two at a time
+ * where both lines allow it. */
+static int web_first_difference(const uint32_t *a, const uint32_t *b, int i, int n)
+{
+   if ((((uintptr_t)(a + i) | (uintptr_t)(b + i)) & 7) == 0) {
+      const uint64_t *a2 = (const uint64_t *)(a + i), *b2 = (const uint64_t *)(b + i);
+      int k = 0;
+      while (i + 1 < n && a2[k] == b2[k]) {
+         i += 2;
+         k++;
+      }
+   }
+   while (i < n && a[i] == b[i])
+      i++;
+   return i;
+}
+
+/* The game copies its whole picture to the screen every pass, and most of
+ * it is what the screen already holds: only the pixels that differ are
+ * copied and marked, so a pass that changed nothing costs the page no frame. */
+static void web_blit_from_memory(BITMAP *source, BITMAP *dest, int source_x, int source_y,
+                                 int dest_x, int dest_y, int width, int height)
+{
+   int y;
+
+   for (y = 0; y < height; y++) {
+      const uint32_t *a = (const uint32_t *)source->line[source_y + y] + source_x;
+      uint32_t *b = (uint32_t *)dest->line[dest_y + y] + dest_x;
+      int i = web_first_difference(a, b, 0, width), j = width - 1;
+      if (i == width)
+         continue;
+      while (a[j] == b[j])
+         j--;
+      memcpy(b + i, a + i, (j - i + 1) * 4);
+      web_mark(dest->x_ofs + dest_x + i, dest->y_ofs + dest_y + y,
+               dest->x_ofs + dest_x + j + 1, dest->y_ofs + dest_y + y + 1);
+   }
 }
 
 /* The canvas takes the screen's size; the screen's pixels are kept as
@@ -79,8 +142,9 @@ static uintptr_t web_write_line(BITMAP *bmp, int line)
  * learns through Module.onAllegroFrame that the program's own first frame is
  * on the canvas: the first one shown with anything on the black screen the
  * graphics mode starts with (which a vsync may show before the program
- * has drawn). */
-EM_JS(int, web_js_canvas_start, (int w, int h), {
+ * has drawn). al.frames and al.pixels count the rectangles put on the
+ * canvas and their pixels. */
+EM_JS(int, web_js_canvas_start, (int w, int h, unsigned char *memory, int *changed), {
    var al = Module["__allegro"] = Module["__allegro"] || {};
    var canvas = Module["canvas"] || document.querySelector("canvas");
    if (!canvas)
@@ -92,14 +156,21 @@ EM_JS(int, web_js_canvas_start, (int w, int h), {
    if (!al.context)
       return -1;
    al.image = al.context.createImageData(w, h);
-   al.from = al.to = null;
+   /* Signed views keep the copy in small integers: a third faster. */
+   al.to = new Int32Array(al.image.data.buffer);
+   al.w = w;
+   al.h = h;
+   al.screen = memory;
+   al.changed = changed;
    al.pending = false;
-   al.frames = 0;
+   al.frames = al.pixels = 0;
    al.told = false;
    return 0;
 });
 
-EM_JS(void, web_js_canvas_show, (unsigned char *memory, int w, int h), {
+/* At the browser's frame the rectangle that changed is put on the canvas
+ * alone, made opaque on the way, and the record of changes emptied. */
+EM_JS(void, web_js_canvas_show, (void), {
    var al = Module["__allegro"];
    if (al.pending)
       return;
@@ -109,43 +180,38 @@ EM_JS(void, web_js_canvas_show, (unsigned char *memory, int w, int h), {
          al.pending = false;
          if (!al.image)
             return;
-         var n = al.n;
-         /* Signed views keep the loop in small integers: a third faster. */
-         if (!al.from || al.from.buffer !== HEAPU8.buffer)
-            al.from = new Int32Array(HEAPU8.buffer, al.memory, n);
-         if (!al.to)
-            al.to = new Int32Array(al.image.data.buffer);
-         /* A frame the same as the one shown is not put again: the game
-          * draws every pass, but what it draws changes a few times a second. */
-         var from = al.from, to = al.to, i = 0;
-         while (i < n && to[i] === (from[i] | -16777216))
-            i++;
-         if (i == n)
+         var r = al.changed >> 2, x = HEAP32[r], y = HEAP32[r + 1];
+         var w = HEAP32[r + 2] - x, h = HEAP32[r + 3] - y, n = al.w;
+         if (w <= 0 || h <= 0)
             return;
-         for (; i < n; i++)
-            to[i] = from[i] | -16777216;
-         al.context.putImageData(al.image, 0, 0);
+         HEAP32[r] = n;
+         HEAP32[r + 1] = al.h;
+         HEAP32[r + 2] = HEAP32[r + 3] = 0;
+         var from = HEAP32, to = al.to, s = al.screen >> 2, i, j, b, e;
+         for (j = y; j < y + h; j++) {
+            b = j * n;
+            for (i = b + x, e = b + x + w; i < e; i++)
+               to[i] = from[s + i] | -16777216;
+         }
+         al.context.putImageData(al.image, 0, 0, x, y, w, h);
          al.frames++;
+         al.pixels += w * h;
          if (!al.told) {
-            for (i = 0; i < n && (to[i] & 16777215) === 0; i++)
-               ;
-            if (i < n) {
-               al.told = true;
-               if (Module["onAllegroFrame"])
-                  Module["onAllegroFrame"]();
-            }
+            for (j = y; j < y + h && !al.told; j++)
+               for (i = j * n + x, e = j * n + x + w; i < e && !al.told; i++)
+                  al.told = (to[i] & 16777215) !== 0;
+            if (al.told && Module["onAllegroFrame"])
+               Module["onAllegroFrame"]();
          }
       };
    }
-   al.memory = memory;
-   al.n = w * h;
    requestAnimationFrame(al.show);
 });
 
 EM_JS(void, web_js_canvas_stop, (void), {
    var al = Module["__allegro"];
    if (al)
-      al.image = al.from = al.to = null;
+      al.image = al.to = null;
 });
 
 EM_JS(void, web_js_cursor, (int shown), {
@@ -153,6 +219,12 @@ EM_JS(void, web_js_cursor, (int shown), {
    if (canvas)
       canvas.style.cursor = shown ? "" : "none";
 });
+
+static void web_gfx_free(void)
+{
+   _AL_FREE(web_screen_memory);
+   web_screen_memory = NULL;
+}
 
 static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 {
@@ -170,16 +242,17 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported screen size"));
       return NULL;
    }
-   if (web_js_canvas_start(w, h) != 0) {
-      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("The page has no canvas"));
-      return NULL;
-   }
    web_screen_memory = _AL_MALLOC_ATOMIC(w * h * 4);
    if (!web_screen_memory) {
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
       return NULL;
    }
    memset(web_screen_memory, 0, w * h * 4);
+   if (web_js_canvas_start(w, h, web_screen_memory, web_changed) != 0) {
+      web_gfx_free();
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("The page has no canvas"));
+      return NULL;
+   }
 
    _rgb_r_shift_32 = 0;
    _rgb_g_shift_32 = 8;
@@ -191,15 +264,20 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    gfx_web.vid_mem = w * h * 4;
    b = _make_bitmap(w, h, (uintptr_t)web_screen_memory, &gfx_web, 32, w * 4);
    if (!b) {
-      _AL_FREE(web_screen_memory);
-      web_screen_memory = NULL;
+      web_js_canvas_stop();
+      web_gfx_free();
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
       return NULL;
    }
    b->write_bank = web_write_line;
+   web_screen_vtable = *b->vtable;
+   web_screen_vtable.blit_from_memory = web_blit_from_memory;
+   b->vtable = &web_screen_vtable;
    web_screen_w = w;
    web_screen_h = h;
-   web_screen_drawn = TRUE;
+   /* The black screen the mode starts with, whole on the canvas. */
+   web_no_change();
+   web_mark(0, 0, w, h);
    return b;
 }
 
@@ -207,16 +285,13 @@ static void web_gfx_exit(BITMAP *b)
 {
    (void)b;
    web_js_canvas_stop();
-   _AL_FREE(web_screen_memory);
-   web_screen_memory = NULL;
+   web_gfx_free();
 }
 
 void _web_gfx_poll(void)
 {
-   if (web_screen_memory && web_screen_drawn) {
-      web_screen_drawn = FALSE;
-      web_js_canvas_show(web_screen_memory, web_screen_w, web_screen_h);
-   }
+   if (web_screen_memory && web_changed[0] < web_changed[2])
+      web_js_canvas_show();
 }
 
 /* The browser paces its frames itself. */
