@@ -8,6 +8,7 @@
 #include "rules/estado.h"
 #include "rules/movimiento.h"
 #include "shell/juego.h"
+#include "shell/mando.h"
 #include "shell/plataforma.h"
 
 namespace {
@@ -19,10 +20,13 @@ void quitarTemporizadores() {
 }
 
 // Polls two keys every 10 ms; nothing else, not even the close button, ends it.
-void esperarTecla(int tecla1, int tecla2) {
+// The pad's buttons mean the wait's keys meanwhile.
+void esperarTecla(int tecla1, int tecla2, int contexto) {
+    contextoDelMando = contexto;
     while (!key[tecla1] && !key[tecla2]) {
         rest(10);
     }
+    contextoDelMando = MANDO_JUGANDO;
 }
 
 } // namespace
@@ -64,7 +68,7 @@ void pausa() {
     dibujar();
     contarEstadoDelJuego(EstadoDelJuego::enPausa, puntos);
     quitarTemporizadores();
-    esperarTecla(KEY_P, KEY_ESC);
+    esperarTecla(KEY_P, KEY_ESC, MANDO_EN_PAUSA);
     key[KEY_P] = 0;
     rectfill(buffer, x, y, separaWTablero + 150, separaHTablero + 432, COLOR_FONDO);
     dibujar();
@@ -100,7 +104,7 @@ void mensajeFinJuego() {
     dibujarCuadroFinJuego();
     contarEstadoDelJuego(EstadoDelJuego::partidaPerdida, puntos);
     quitarTemporizadores();
-    esperarTecla(KEY_ENTER, KEY_ESC);
+    esperarTecla(KEY_ENTER, KEY_ESC, MANDO_FIN_JUEGO);
     instalarTemporizadores();
     blit(copia != nullptr ? copia : buffer, screen, 0, 0, 0, 0, wPantalla, hPantalla);
     if (copia != nullptr) {
