@@ -11,6 +11,7 @@
 #   GRAVANE_TECLAS_AYUDA             the keys in the launcher's --help
 #   GRAVANE_TECLAS_MANUAL            the manual page's KEYS entries, each with its pad buttons
 #   GRAVANE_MANDO_AYUDA              the gamepad's lines of --help and of the Windows README
+#   GRAVANE_MANDO_HTML               the gamepad's items of the browser page's help
 #   GRAVANE_README_WINDOWS           the Windows zip's README.txt, keys and version in it
 #   GRAVANE_DESCRIPCION              the game's description, pkg/descripcion.txt: the
 #                                    .rpm's, the metainfo's (GRAVANE_DESCRIPCION_XML,
@@ -225,6 +226,7 @@ set(GRAVANE_TECLAS_AYUDA)
 set(GRAVANE_TECLAS_MANUAL)
 set(GRAVANE_TECLAS_WINDOWS)
 set(GRAVANE_MANDO_AYUDA)
+set(GRAVANE_MANDO_HTML)
 foreach(linea IN LISTS lineas)
   if(linea STREQUAL "" OR linea MATCHES "^#")
     continue()
@@ -249,6 +251,8 @@ foreach(linea IN LISTS lineas)
   math(EXPR relleno "${ancho_mando} - ${largo}")
   string(REPEAT " " ${relleno} blancos)
   string(APPEND GRAVANE_MANDO_AYUDA "  ${mando}${blancos}as ${tecla_ayuda}\n")
+  # The page's help: one item a key, the pad's buttons first.
+  string(APPEND GRAVANE_MANDO_HTML "<li><b>${mando}</b>: ${accion_corta}</li>\n")
   string(LENGTH "${tecla}" largo)
   math(EXPR relleno "${ancho_windows} - ${largo}")
   string(REPEAT " " ${relleno} blancos)
@@ -269,7 +273,7 @@ foreach(linea IN LISTS lineas)
   string(APPEND GRAVANE_TECLAS_MANUAL ".TP\n${marca}\n${frase}\nOn a gamepad: ${mando}.\n")
 endforeach()
 foreach(texto GRAVANE_TECLAS_AYUDA GRAVANE_TECLAS_MANUAL GRAVANE_TECLAS_WINDOWS
-        GRAVANE_MANDO_AYUDA)
+        GRAVANE_MANDO_AYUDA GRAVANE_MANDO_HTML)
   string(REGEX REPLACE "\n$" "" ${texto} "${${texto}}")
   gravane_devolver_signos(${texto})
 endforeach()

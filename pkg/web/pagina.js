@@ -690,9 +690,44 @@
     if (document.hasFocus()) {  // a frame without the keys never takes them
       document.getElementById("otra-vez").focus({ preventScroll: true });
     }
+    esperarBotonA(otraVez);
   }
 
   document.getElementById("otra-vez").addEventListener("click", otraVez);
+
+  // The pad's help shows once the page has seen a standard pad.
+  window.addEventListener("gamepadconnected", function (e) {
+    if (e.gamepad && e.gamepad.mapping === "standard") {
+      cuerpo.classList.add("con-mando");
+    }
+  });
+
+  // A pad's A (the south button of a standard pad) pressed on the cover: the
+  // game, which read the pads, has ended, so the page reads them each frame
+  // until then. A held as the cover came must be let go first.
+  function esperarBotonA(accion) {
+    if (!navigator.getGamepads) {
+      return;
+    }
+    var antes = true;
+    var mirar = function () {
+      var pads = navigator.getGamepads();
+      var ahora = false;
+      for (var i = 0; i < pads.length; i++) {
+        var p = pads[i];
+        if (p && p.connected && p.mapping === "standard" && p.buttons[0] && p.buttons[0].pressed) {
+          ahora = true;
+        }
+      }
+      if (ahora && !antes) {
+        accion();
+        return;
+      }
+      antes = ahora;
+      window.requestAnimationFrame(mirar);
+    };
+    window.requestAnimationFrame(mirar);
+  }
 
   // ---------------------------------------------------------------- start
 

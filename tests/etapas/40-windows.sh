@@ -5,7 +5,8 @@
 # (contents, version information, icon, window and picture against the Linux
 # build's, missing fonts), the Linux window tests against the exe (keys, pause,
 # game over, Esc, close button), without and with a window manager, switching
-# away and minimising, the installer, and damaged fonts.
+# away and minimising, a fake gamepad read through XInput, the installer, and
+# damaged fonts.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -53,6 +54,8 @@ paso "the window tests under Wine" python3 "$pruebas/ventana_wine.py" "$obra/gra
 # Under openbox, as on a desktop: every way out, and switching away and back.
 paso "the window tests under Wine with a window manager" python3 "$pruebas/ventana_wine.py" --gestor \
     "$obra/gravane.exe" "$raiz/assets" "${con_gestor[@]}"
+# A fake Xbox 360 pad read through XInput (the script runs itself under umockdev).
+paso "the gamepad under Wine" python3 "$pruebas/prueba_mando_wine.py" "$obra/gravane.exe" "$raiz/assets"
 paso "the installer" python3 "$pruebas/prueba_instalador.py" "$obra"
 # Signed with a throwaway certificate, in a build folder of its own.
 paso "signing" bash "$pruebas/prueba_firma.sh" "$obra"
