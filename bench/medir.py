@@ -33,6 +33,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "window"))
 import ventana as arnes  # noqa: E402  the tests' X server and keys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "comun"))
+import mando_falso  # noqa: E402  the tests' fake gamepad
 from prueba_escala import reducir_entera  # noqa: E402  an enlarged shot at the game's size
 
 FONDO = arnes.FONDO             # the game's background colour
@@ -73,6 +75,8 @@ class Entorno:
                         PATH=bin_falso + os.pathsep + os.environ.get("PATH", ""))
         # Keys go to the window under the pointer when there is no window manager.
         self.ejecutar("xdotool", "mousemove", "340", "240")
+        # The fake gamepad's testbed, for the runs with a pad plugged in.
+        self.banco = mando_falso.MandoFalso()
 
     def ejecutar(self, *orden):
         try:
@@ -81,12 +85,16 @@ class Entorno:
             print("missing: " + orden[0], file=sys.stderr)
 
     def cerrar(self):
+        self.banco.cerrar()
         self.pantalla.close()
         shutil.rmtree(self.carpeta, ignore_errors=True)
 
     def lanzar(self, programa, *args, escala=None):
+        """The program, in the gamepad's testbed (where it sees the pads plugged
+        into it, if any: without one, a pad costs nothing)."""
         salida = open(os.path.join(self.carpeta, "salida.txt"), "ab")
         env = self.env if escala is None else dict(self.env, GRAVANE_ESCALA=str(escala))
+        env = dict(env, **self.banco.entorno({}))
         return subprocess.Popen([programa, *args], cwd=self.carpeta, env=env,
                                 stdout=salida, stderr=salida)
 
@@ -196,6 +204,20 @@ def juego_jugando(ent, juego, segundos, escala=None):
     return jugando(ent, juego, "the game", segundos, escala)
 
 
+class con_mando:
+    """A gamepad plugged in for the runs inside the `with`, at rest."""
+
+    def __init__(self, ent):
+        self.ent = ent
+
+    def __enter__(self):
+        self.numero = self.ent.banco.enchufar()
+        return self.numero
+
+    def __exit__(self, *exc):
+        self.ent.banco.desenchufar(self.numero)
+
+
 def piso_jugando(ent, segundos):
     return jugando(ent, os.path.join(ent.binarios, "piso_juego"), "the play floor", segundos)
 
@@ -237,10 +259,11 @@ def piso_esperando(ent, segundos):
         terminar(p)
 
 
-def tecla_a_pantalla(ent, juego, escala, veces):
-    """Milliseconds from a Left or Right press to the first change of the
-    falling piece's top row on the screen, for each press that moved the piece
-    sideways and nothing else (a gravity step meanwhile spoils one)."""
+def tecla_a_pantalla(ent, juego, escala, veces, mando=None):
+    """Milliseconds from a Left or Right press (of the d-pad of pad `mando`,
+    when given) to the first change of the falling piece's top row on the
+    screen, for each press that moved the piece sideways and nothing else (a
+    gravity step meanwhile spoils one)."""
     # The window of the program before is gone first, or its picture would be read.
     if not ent.esperar_ausencia(PIXEL_FONDO, FONDO, 10):
         raise RuntimeError("the window of the program before stays")
@@ -265,14 +288,21 @@ def tecla_a_pantalla(ent, juego, escala, veces):
             y = (arnes.BOARD_Y + (fila - arnes.FIRST_ROW) * arnes.CELL + arnes.CELL // 2) * escala
             linea = ent.fila(y, arnes.WIDTH * escala)
             nombre = ("Left", "Right")[n % 2]
+            boton = "DPAD_" + nombre.upper()
             t0 = time.monotonic()
-            ent.mantener(nombre, True)
+            if mando is None:
+                ent.mantener(nombre, True)
+            else:
+                ent.banco.pulsar(mando, boton)
             try:
                 while ent.fila(y, arnes.WIDTH * escala) == linea and time.monotonic() - t0 < 1:
                     pass
                 t1 = time.monotonic()
             finally:
-                ent.mantener(nombre, False)
+                if mando is None:
+                    ent.mantener(nombre, False)
+                else:
+                    ent.banco.soltar(mando, boton)
             time.sleep(0.1)
             despues = ent.foto(escala).board()
             paso = -1 if nombre == "Left" else 1
@@ -346,6 +376,22 @@ def tabla(r, reps):
     aj, ap = mediana(r["arranque"]), mediana(r["piso_arranque"])
     filas.append(("Start-up: exec to first frame", "%.1f ms" % aj, "%.1f ms" % ap,
                   "%+.1f ms" % (aj - ap), "≤ +50 ms", cumple(aj - ap <= 50)))
+    if r.get("jugar_mando"):
+        v = mediana(r["jugar_mando"])
+        filas.append(("Play, a gamepad plugged in: CPU per second", "%.2f %%" % (100 * v),
+                      "%.2f %%" % (100 * piso), "%.2f ×" % (v / piso), "≤ 1.15 ×",
+                      cumple(v <= 1.15 * piso)))
+    for clave, nombre in (("pausa_mando", "Waiting: paused, a gamepad plugged in"),
+                          ("fin_mando", "Waiting: game-over box, a gamepad plugged in")):
+        if r.get(clave):
+            v = mediana(r[clave])
+            filas.append((nombre + ", CPU per second", "%.3f %%" % (100 * v),
+                          "%.3f %%" % (100 * piso_e), "%.2f ×" % (v / piso_e), "≤ 1.15 ×",
+                          cumple(v <= 1.15 * piso_e)))
+    if r.get("tecla") and r.get("mando"):
+        t, m = mediana(r["tecla"]), mediana(r["mando"])
+        filas.append(("Gamepad to screen, median", "%.1f ms" % m, "%.1f ms the key" % t,
+                      "%+.1f ms" % (m - t), "≤ +2 ms", cumple(m - t <= 2)))
     if r.get("jugar_1x"):
         j1 = mediana(r["jugar_1x"])
         filas.append(("Play: CPU per second, against the game at 1 ×", "%.2f %%" % (100 * juego),
@@ -373,6 +419,15 @@ def tabla(r, reps):
         " (game/floor; paused/game-over/floor); start-up game %s ms, floor %s ms." % (
         ", ".join("%.0f" % v for v in r["arranque"]),
         ", ".join("%.0f" % v for v in r["piso_arranque"])))
+    if r.get("jugar_mando"):
+        lineas.append("With a gamepad plugged in (the game inside the fake pad's testbed, as "
+                      "every run): play %s %%, waiting %s %% (paused/game-over)." % (
+                          ", ".join("%.2f" % (100 * v) for v in r["jugar_mando"]),
+                          ", ".join("%.3f/%.3f" % (100 * a, 100 * b)
+                                    for a, b in zip(r["pausa_mando"], r["fin_mando"]))))
+    if r.get("mando"):
+        lineas.append("Gamepad to screen, every press: %s ms." % (
+            ", ".join("%.1f" % v for v in r["mando"])))
     if r.get("jugar_1x"):
         lineas.append("The game's play at 1 ×, every run: %s." % ", ".join(
             "%.2f %%" % (100 * v) for v in r["jugar_1x"]))
@@ -452,6 +507,7 @@ def main():
     ap.add_argument("--escala", type=int, default=1, help="the window enlarged this many times")
     ap.add_argument("--teclas", type=int, default=15, help="key presses timed")
     a = ap.parse_args()
+    mando_falso.en_el_banco()
     a.binarios = os.path.abspath(a.binarios)
     if a.humo:
         return humo(a.binarios)
@@ -459,7 +515,7 @@ def main():
     ent = Entorno(a.binarios, a.assets, a.escala)
     r = {k: [] for k in ("jugar", "piso_jugar", "mem", "piso_mem", "pausa", "fin",
                          "piso_espera", "arranque", "piso_arranque", "tecla", "tecla_1x",
-                         "jugar_1x")}
+                         "jugar_1x", "jugar_mando", "pausa_mando", "fin_mando", "mando")}
     try:
         for n in range(a.repeticiones):
             print("run %d of %d: play" % (n + 1, a.repeticiones), flush=True)
@@ -476,6 +532,12 @@ def main():
             pausa, fin = juego_esperando(ent, juego, a.espera)
             r["pausa"].append(pausa)
             r["fin"].append(fin)
+            print("run %d of %d: a gamepad plugged in" % (n + 1, a.repeticiones), flush=True)
+            with con_mando(ent):
+                r["jugar_mando"].append(juego_jugando(ent, juego, a.segundos)[0])
+                pausa, fin = juego_esperando(ent, juego, a.espera)
+            r["pausa_mando"].append(pausa)
+            r["fin_mando"].append(fin)
         print("start-up", flush=True)
         for n in range(a.arranques):
             r["piso_arranque"].append(arranque(ent, os.path.join(a.binarios, "piso_juego")))
@@ -484,6 +546,9 @@ def main():
         if a.escala > 1:
             r["tecla_1x"] = tecla_a_pantalla(ent, juego, 1, a.teclas)
         r["tecla"] = tecla_a_pantalla(ent, juego, a.escala, a.teclas)
+        print("gamepad to screen", flush=True)
+        with con_mando(ent) as numero:
+            r["mando"] = tecla_a_pantalla(ent, juego, a.escala, a.teclas, mando=numero)
     finally:
         ent.cerrar()
     print("frame micro-benchmarks and the allocation check", flush=True)

@@ -8,8 +8,9 @@ set -euo pipefail
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What the measurement needs on top of the game's own build tools.
-paquetes=(g++ cmake make pkg-config liballegro4-dev libx11-dev libxrandr-dev libbenchmark-dev libgtest-dev
-          python3 xvfb xdotool x11-xserver-utils)
+paquetes=(g++ cmake make pkg-config liballegro4-dev libx11-dev libxrandr-dev libsdl2-dev
+          libbenchmark-dev libgtest-dev python3 xvfb xdotool x11-xserver-utils umockdev
+          gir1.2-umockdev-1.0 python3-gi)
 faltan=()
 for p in "${paquetes[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")

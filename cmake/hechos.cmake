@@ -9,7 +9,9 @@
 #   GRAVANE_LANZAMIENTOS             the metainfo's <release> elements
 #   GRAVANE_FECHA_MANUAL             the manual page's date: the newest release's month
 #   GRAVANE_TECLAS_AYUDA             the keys in the launcher's --help
-#   GRAVANE_TECLAS_MANUAL            the manual page's KEYS entries
+#   GRAVANE_TECLAS_MANUAL            the manual page's KEYS entries, each with its pad buttons
+#   GRAVANE_MANDO_AYUDA              the gamepad's lines of --help and of the Windows README
+#   GRAVANE_MANDO_HTML               the gamepad's items of the browser page's help
 #   GRAVANE_README_WINDOWS           the Windows zip's README.txt, keys and version in it
 #   GRAVANE_DESCRIPCION              the game's description, pkg/descripcion.txt: the
 #                                    .rpm's, the metainfo's (GRAVANE_DESCRIPCION_XML,
@@ -189,13 +191,22 @@ math(EXPR m "${mes} - 1")
 list(GET GRAVANE_MESES_LARGOS ${m} mes_nombre)
 set(GRAVANE_FECHA_MANUAL "${mes_nombre} ${anio}")
 
-# ---- pkg/teclas.txt: "KEY | ACTION" or "KEY | ACTION | MANUAL SENTENCE" ----
+# ---- pkg/teclas.txt: "KEY | PAD | ACTION" or "KEY | PAD | ACTION | MANUAL SENTENCE" ----
 gravane_leer_lineas(${PROJECT_SOURCE_DIR}/pkg/teclas.txt lineas)
 # The keys' column in the help and the Windows README: 14 and 15 wide, or
 # wider where a key's wording is longer, two blanks after the longest.
 set(ancho_ayuda 14)
 set(ancho_windows 15)
+set(ancho_mando 0)
 foreach(linea IN LISTS lineas)
+  # The pad's column, two blanks after its longest wording.
+  if(linea MATCHES "^[^|#]*[^| ] \\| ([^|]*[^| ]) \\| ")
+    string(LENGTH "${CMAKE_MATCH_1}" largo)
+    math(EXPR largo "${largo} + 2")
+    if(largo GREATER ancho_mando)
+      set(ancho_mando ${largo})
+    endif()
+  endif()
   if(linea MATCHES "^([^|#]*[^| ]) \\| ")
     set(tecla "${CMAKE_MATCH_1}")
     string(REPLACE " or " ", " tecla_ayuda "${tecla}")
@@ -214,17 +225,20 @@ endforeach()
 set(GRAVANE_TECLAS_AYUDA)
 set(GRAVANE_TECLAS_MANUAL)
 set(GRAVANE_TECLAS_WINDOWS)
+set(GRAVANE_MANDO_AYUDA)
+set(GRAVANE_MANDO_HTML)
 foreach(linea IN LISTS lineas)
   if(linea STREQUAL "" OR linea MATCHES "^#")
     continue()
   endif()
-  if(NOT linea MATCHES "^([^|]*[^| ]) \\| ([^|]*[^| ])( \\| ([^|]+))?$")
-    message(FATAL_ERROR "pkg/teclas.txt: \"KEY | ACTION\" or \"KEY | ACTION | MANUAL SENTENCE\", "
-                        "not \"${linea}\"")
+  if(NOT linea MATCHES "^([^|]*[^| ]) \\| ([^|]*[^| ]) \\| ([^|]*[^| ])( \\| ([^|]+))?$")
+    message(FATAL_ERROR "pkg/teclas.txt: \"KEY | PAD | ACTION\" or "
+                        "\"KEY | PAD | ACTION | MANUAL SENTENCE\", not \"${linea}\"")
   endif()
   set(tecla "${CMAKE_MATCH_1}")
-  set(accion "${CMAKE_MATCH_2}")
-  set(frase "${CMAKE_MATCH_4}")
+  set(mando "${CMAKE_MATCH_2}")
+  set(accion "${CMAKE_MATCH_3}")
+  set(frase "${CMAKE_MATCH_5}")
   # The help is short: two keys joined by a comma, the action without its remark.
   string(REPLACE " or " ", " tecla_ayuda "${tecla}")
   string(REGEX REPLACE " \\(.*\\)$" "" accion_corta "${accion}")
@@ -232,11 +246,19 @@ foreach(linea IN LISTS lineas)
   math(EXPR relleno "${ancho_ayuda} - ${largo}")
   string(REPEAT " " ${relleno} blancos)
   string(APPEND GRAVANE_TECLAS_AYUDA "  ${tecla_ayuda}${blancos}${accion_corta}\n")
+  # The pad's lines, for the help and the Windows README: its buttons, then the key.
+  string(LENGTH "${mando}" largo)
+  math(EXPR relleno "${ancho_mando} - ${largo}")
+  string(REPEAT " " ${relleno} blancos)
+  string(APPEND GRAVANE_MANDO_AYUDA "  ${mando}${blancos}as ${tecla_ayuda}\n")
+  # The page's help: one item a key, the pad's buttons first.
+  string(APPEND GRAVANE_MANDO_HTML "<li><b>${mando}</b>: ${accion_corta}</li>\n")
   string(LENGTH "${tecla}" largo)
   math(EXPR relleno "${ancho_windows} - ${largo}")
   string(REPEAT " " ${relleno} blancos)
   string(APPEND GRAVANE_TECLAS_WINDOWS "  ${tecla}${blancos}${accion}\n")
-  # The manual: each key in bold, what joins two keys in roman; a sentence.
+  # The manual: each key in bold, what joins two keys in roman; a sentence,
+  # then the pad's buttons.
   if(tecla MATCHES "^(.+)(, | or )(.+)$")
     set(marca ".BR ${CMAKE_MATCH_1} \"${CMAKE_MATCH_2}\" ${CMAKE_MATCH_3}")
   else()
@@ -248,9 +270,10 @@ foreach(linea IN LISTS lineas)
     string(TOUPPER "${inicial}" inicial)
     set(frase "${inicial}${frase}.")
   endif()
-  string(APPEND GRAVANE_TECLAS_MANUAL ".TP\n${marca}\n${frase}\n")
+  string(APPEND GRAVANE_TECLAS_MANUAL ".TP\n${marca}\n${frase}\nOn a gamepad: ${mando}.\n")
 endforeach()
-foreach(texto GRAVANE_TECLAS_AYUDA GRAVANE_TECLAS_MANUAL GRAVANE_TECLAS_WINDOWS)
+foreach(texto GRAVANE_TECLAS_AYUDA GRAVANE_TECLAS_MANUAL GRAVANE_TECLAS_WINDOWS
+        GRAVANE_MANDO_AYUDA GRAVANE_MANDO_HTML)
   string(REGEX REPLACE "\n$" "" ${texto} "${${texto}}")
   gravane_devolver_signos(${texto})
 endforeach()

@@ -26,7 +26,8 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # page hears of it; pkg/web/fallos.js brings every failure to the page's
 # Module.onAbort, with names of Emscripten's own script, which
 # pkg/web/comprobar_internos.py checks the link still defines. The page puts
-# the fonts into the file system (FS) before main starts.
+# the fonts into the file system (FS) and the seed its address may give into
+# the environment (ENV) before main starts.
 set_target_properties(gravane PROPERTIES SUFFIX ".js"
   RULE_LAUNCH_LINK "${Python3_EXECUTABLE} ${GRAVANE_WEB}/comprobar_internos.py ${GRAVANE_WEB}/fallos.js ${Python3_EXECUTABLE} ${GRAVANE_WEB}/comprobar_dormir.py"
   LINK_DEPENDS "${GRAVANE_WEB}/comprobar_dormir.py;${GRAVANE_WEB}/comprobar_internos.py;${GRAVANE_WEB}/fallos.js")
@@ -34,7 +35,7 @@ target_link_options(gravane PRIVATE "SHELL:--pre-js ${GRAVANE_WEB}/fallos.js"
   -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sASYNCIFY_ADVISE=1
   -sASYNCIFY_STACK_SIZE=16384 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
-  "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
+  "-sEXPORTED_RUNTIME_METHODS=['FS','ENV','addRunDependency','removeRunDependency']")
 
 # The page's title until the game sets its own, from project()'s version; the
 # installed app's name is the title without it (it stays across releases).

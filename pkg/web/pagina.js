@@ -690,9 +690,44 @@
     if (document.hasFocus()) {  // a frame without the keys never takes them
       document.getElementById("otra-vez").focus({ preventScroll: true });
     }
+    esperarBotonA(otraVez);
   }
 
   document.getElementById("otra-vez").addEventListener("click", otraVez);
+
+  // The pad's help shows once the page has seen a standard pad.
+  window.addEventListener("gamepadconnected", function (e) {
+    if (e.gamepad && e.gamepad.mapping === "standard") {
+      cuerpo.classList.add("con-mando");
+    }
+  });
+
+  // A pad's A (the south button of a standard pad) pressed on the cover: the
+  // game, which read the pads, has ended, so the page reads them each frame
+  // until then. A held as the cover came must be let go first.
+  function esperarBotonA(accion) {
+    if (!navigator.getGamepads) {
+      return;
+    }
+    var antes = true;
+    var mirar = function () {
+      var pads = navigator.getGamepads();
+      var ahora = false;
+      for (var i = 0; i < pads.length; i++) {
+        var p = pads[i];
+        if (p && p.connected && p.mapping === "standard" && p.buttons[0] && p.buttons[0].pressed) {
+          ahora = true;
+        }
+      }
+      if (ahora && !antes) {
+        accion();
+        return;
+      }
+      antes = ahora;
+      window.requestAnimationFrame(mirar);
+    };
+    window.requestAnimationFrame(mirar);
+  }
 
   // ---------------------------------------------------------------- start
 
@@ -848,6 +883,15 @@
 
   // ---------------------------------------------------------------- loading starts
 
+  // The page's address gives what the desktop game's environment does:
+  // ?GRAVANE_SEMILLA=N fixes the draw of pieces, as the variable does there.
+  function entornoDeLaDireccion() {
+    var semilla = new URLSearchParams(window.location.search).get("GRAVANE_SEMILLA");
+    if (semilla !== null) {
+      Module.ENV.GRAVANE_SEMILLA = semilla;
+    }
+  }
+
   function cargar() {
     // Each download's failure is said where it is used (a file the game
     // asks for before the one that failed has arrived is no error of its own).
@@ -862,7 +906,8 @@
     window.Module = {
       canvas: lienzo,
       arguments: [],
-      preRun: [function () { cargarFuentes(fuentes); }, esperarAtencion],
+      preRun: [entornoDeLaDireccion, function () { cargarFuentes(fuentes); },
+               esperarAtencion],
       instantiateWasm: instanciar(wasm),
       allegroMessage: function (texto) {
         mostrarMensaje(texto, true);

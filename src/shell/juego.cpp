@@ -8,6 +8,7 @@
 #include "presentation/recursos.h"
 #include "rules/caida.h"
 #include "rules/estado.h"
+#include "shell/mando.h"
 #include "shell/plataforma.h"
 #include "shell/teclado.h"
 
@@ -94,6 +95,7 @@ void init() {
     iniciarModoGrafico();
     install_timer();
     install_keyboard();
+    iniciarMandos();
     install_mouse();
     incializarVariables();
     set_close_button_callback(salida);

@@ -42,8 +42,9 @@ bool ventanaMinimizada();
 unsigned semillaDelAzar();
 
 // Whether the system wants the game in its pause now: the browser while the
-// page is hidden, where it cannot keep the game's clock; never on a desktop,
-// where the game plays on in the background.
+// page is hidden, where it cannot keep the game's clock (a desktop plays on in
+// the background); on every system once after a pad went away during play
+// (pausaPedidaPorMando, taken by the call).
 bool pausaDelSistema();
 
 // What the game is doing, for a system that shows it to someone else: the

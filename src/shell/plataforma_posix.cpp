@@ -1,4 +1,5 @@
 // Linux and the other POSIX systems with an X11 desktop.
+#include "shell/mando.h"
 #include "shell/plataforma.h"
 #include "shell/ventana_ampliada.h"
 
@@ -67,7 +68,7 @@ bool ventanaMinimizada() {
 }
 
 bool pausaDelSistema() {
-    return false;
+    return pausaPedidaPorMando.exchange(false);
 }
 
 void contarEstadoDelJuego(EstadoDelJuego, int) {}

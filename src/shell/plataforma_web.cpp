@@ -1,6 +1,7 @@
 // The browser (Emscripten). The page puts the fonts in the in-memory file
 // system before the game starts, read as on Linux (archivo_posix.cpp); the
 // library's browser drivers do the rest.
+#include "shell/mando.h"
 #include "shell/plataforma.h"
 
 #include <emscripten.h>
@@ -37,7 +38,7 @@ EM_JS(int, paginaPidePausa, (), {
 });
 
 bool pausaDelSistema() {
-    return paginaPidePausa() != 0;
+    return paginaPidePausa() != 0 || pausaPedidaPorMando.exchange(false);
 }
 
 // The page hears of each change only (a pass of play changes nothing most of

@@ -1,6 +1,7 @@
 // Windows.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
+#include "shell/mando.h"
 #include "shell/plataforma.h"
 #include "shell/ventana_ampliada.h"
 
@@ -200,7 +201,7 @@ bool ventanaMinimizada() {
 }
 
 bool pausaDelSistema() {
-    return false;
+    return pausaPedidaPorMando.exchange(false);
 }
 
 void contarEstadoDelJuego(EstadoDelJuego, int) {}

@@ -8,6 +8,7 @@
 #include "rules/estado.h"
 #include "rules/movimiento.h"
 #include "shell/juego.h"
+#include "shell/mando.h"
 #include "shell/plataforma.h"
 
 namespace {
@@ -19,13 +20,16 @@ void quitarTemporizadores() {
 }
 
 // Polls two keys every 10 ms; nothing else, not even the close button, ends it.
-// The window is asked after too, as before each frame: on Windows that is
-// where a change of DPI reopens it at the new scale, the picture kept.
-void esperarTecla(int tecla1, int tecla2) {
+// The pad's buttons mean the wait's keys meanwhile. The window is asked too,
+// as before each frame: on Windows that is where a change of DPI reopens it
+// at the new scale, the picture kept.
+void esperarTecla(int tecla1, int tecla2, int contexto) {
+    contextoDelMando = contexto;
     while (!key[tecla1] && !key[tecla2]) {
         ventanaMinimizada();
         rest(10);
     }
+    contextoDelMando = MANDO_JUGANDO;
 }
 
 } // namespace
@@ -67,7 +71,7 @@ void pausa() {
     dibujar();
     contarEstadoDelJuego(EstadoDelJuego::enPausa, puntos);
     quitarTemporizadores();
-    esperarTecla(KEY_P, KEY_ESC);
+    esperarTecla(KEY_P, KEY_ESC, MANDO_EN_PAUSA);
     key[KEY_P] = 0;
     rectfill(buffer, x, y, separaWTablero + 150, separaHTablero + 432, COLOR_FONDO);
     dibujar();
@@ -103,7 +107,7 @@ void mensajeFinJuego() {
     dibujarCuadroFinJuego();
     contarEstadoDelJuego(EstadoDelJuego::partidaPerdida, puntos);
     quitarTemporizadores();
-    esperarTecla(KEY_ENTER, KEY_ESC);
+    esperarTecla(KEY_ENTER, KEY_ESC, MANDO_FIN_JUEGO);
     instalarTemporizadores();
     blit(copia != nullptr ? copia : buffer, screen, 0, 0, 0, 0, wPantalla, hPantalla);
     if (copia != nullptr) {

@@ -34,7 +34,8 @@ fallo=0
 # allocation's stack (the library's own leaks at exit are not ours to fix).
 if [ -s "$trabajo/valgrind.log" ]; then
     invalidos=$(grep -cE 'Invalid (read|write)|uninitialised value|Mismatched free|Invalid free' "$trabajo/valgrind.log" || true)
-    nuestras=$(awk '/definitely lost in loss record/ {b=1; t=""} b {t=t $0 "\n"} b && /^==[0-9]+== *$/ {if (t ~ /\.cpp:[0-9]+\)/) {n++; printf "%s", t}; b=0} END {print n+0 > "/dev/stderr"}' "$trabajo/valgrind.log" 2>"$trabajo/n" ; cat "$trabajo/n")
+    # The count alone on standard output; the leaks themselves into a file.
+    nuestras=$(awk -v fugas="$trabajo/fugas" '/definitely lost in loss record/ {b=1; t=""} b {t=t $0 "\n"} b && /^==[0-9]+== *$/ {if (t ~ /\.cpp:[0-9]+\)/) {n++; printf "%s", t > fugas}; b=0} END {print n+0}' "$trabajo/valgrind.log")
     resumen=$(grep -E 'ERROR SUMMARY|definitely lost:|indirectly lost:' "$trabajo/valgrind.log" | sed 's/^==[0-9]*== *//' | tr '\n' ';')
     echo "valgrind: $resumen invalid accesses $invalidos, definite leaks from our code $nuestras"
     if [ "$invalidos" -ne 0 ] || [ "$nuestras" -ne 0 ]; then

@@ -5,14 +5,14 @@
 # (contents, version information, icon, window and picture against the Linux
 # build's, missing fonts), the Linux window tests against the exe (keys, pause,
 # game over, Esc, close button), without and with a window manager, switching
-# away and minimising, the scale on one and two monitors, the installer, and
-# damaged fonts.
+# away and minimising, the scale on one and two monitors, a fake gamepad read
+# through XInput, the installer, and damaged fonts.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 inicio=$SECONDS
 # Under CI's second run, on a fresh Debian 13 (tests/comun/segunda_vuelta.sh), only what
-# that release's Wine changes: the window tests and the damaged fonts, against the exe the
+# that release's Wine changes: the window tests, the gamepad and the damaged fonts, against the exe the
 # first run built (GRAVANE_WINDOWS_HECHO, a folder with gravane.exe, version.txt and
 # pruebas/sonda.exe, which tools/debian_nueva.sh copies in), or one built here when there
 # is none; the zip, the installer and signing are the first run's bytes.
@@ -73,6 +73,8 @@ paso "the window tests under Wine" python3 "$pruebas/ventana_wine.py" "$obra/gra
 # Under openbox, as on a desktop: every way out, and switching away and back.
 paso "the window tests under Wine with a window manager" python3 "$pruebas/ventana_wine.py" --gestor \
     "$obra/gravane.exe" "$raiz/assets" "${con_gestor[@]}"
+# A fake Xbox 360 pad read through XInput (the script runs itself under umockdev).
+paso "the gamepad under Wine" python3 "$pruebas/prueba_mando_wine.py" "$obra/gravane.exe" "$raiz/assets"
 if [ "$segunda" = 0 ]; then
     paso "the installer" python3 "$pruebas/prueba_instalador.py" "$obra"
     # Signed with a throwaway certificate, in a build folder of its own.

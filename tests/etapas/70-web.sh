@@ -18,9 +18,10 @@
 # in WebKit, WebKitGTK's MiniBrowser over WebDriver under Xvfb
 # (tests/web/prueba_webkit.py: loads to playing, whole pixels at 1 x and 2 x,
 # keys, the pause, a minimised page, offline; skipped without
-# webkit2gtk-driver). The runs go side by side, each with a browser of its
-# own. Before them, tests/web/prueba_internos.py: the link fails when
-# Emscripten's script lacks a name pkg/web/fallos.js relies on.
+# webkit2gtk-driver), and a fake gamepad in chromium and Firefox ESR
+# (tests/web/prueba_mando_web.py). The runs go side by side, each with a
+# browser of its own. Before them, tests/web/prueba_internos.py: the link
+# fails when Emscripten's script lacks a name pkg/web/fallos.js relies on.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -55,6 +56,10 @@ python3 "$raiz/tests/web/prueba_firefox.py" "$carpeta" >"$trabajo/firefox.out" 2
 pid_firefox=$!
 python3 "$raiz/tests/web/prueba_webkit.py" "$carpeta" >"$trabajo/webkit.out" 2>&1 &
 pid_webkit=$!
+# A fake Xbox 360 pad through both browsers' Gamepad API (the script runs itself
+# under umockdev).
+python3 "$raiz/tests/web/prueba_mando_web.py" "$carpeta" "$raiz/assets" >"$trabajo/mando.out" 2>&1 &
+pid_mando=$!
 estado_pagina=0
 python3 "$raiz/tests/web/prueba_pagina.py" "$carpeta" "$raiz/assets" "$raiz/build/gravane" "$zip" \
     >"$trabajo/pagina.out" 2>&1 || estado_pagina=$?
@@ -66,6 +71,8 @@ estado_firefox=0
 wait "$pid_firefox" || estado_firefox=$?
 estado_webkit=0
 wait "$pid_webkit" || estado_webkit=$?
+estado_mando=0
+wait "$pid_mando" || estado_mando=$?
 echo "== the window tests against the page (${modulos[*]})"
 cat "$trabajo/ventana.out"
 echo "== the page's own tests"
@@ -76,11 +83,14 @@ echo "== Firefox ESR"
 cat "$trabajo/firefox.out"
 echo "== WebKit"
 cat "$trabajo/webkit.out"
+echo "== the gamepad"
+cat "$trabajo/mando.out"
 fallo=0
 [ "$estado_ventana" -eq 0 ] || { echo "web: window tests FAILED"; fallo=1; }
 [ "$estado_pagina" -eq 0 ] || { echo "web: page tests FAILED"; fallo=1; }
 [ "$estado_plataforma" -eq 0 ] || { echo "web: platform tests FAILED"; fallo=1; }
 [ "$estado_firefox" -eq 0 ] || { echo "web: Firefox ESR's tests FAILED"; fallo=1; }
 [ "$estado_webkit" -eq 0 ] || { echo "web: WebKit's tests FAILED"; fallo=1; }
+[ "$estado_mando" -eq 0 ] || { echo "web: gamepad tests FAILED"; fallo=1; }
 [ "$fallo" -eq 0 ] || exit 1
 echo "web: passed in $((SECONDS - inicio)) s"

@@ -29,12 +29,12 @@ def leer(ruta):
 
 
 def tabla_de_teclas():
-    """[(key, action)] of pkg/teclas.txt, in order."""
+    """[(key, gamepad, action)] of pkg/teclas.txt, in order."""
     filas = []
     for linea in leer("pkg/teclas.txt").splitlines():
         if linea.strip() and not linea.startswith("#"):
             campos = linea.split(" | ")
-            filas.append((campos[0], campos[1]))
+            filas.append((campos[0], campos[1], campos[2]))
     return filas
 
 
@@ -47,18 +47,18 @@ class Teclas(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tabla = tabla_de_teclas()
-        cls.nombres = set().union(*(nombres_de_teclas(t) for t, _ in cls.tabla))
+        cls.nombres = set().union(*(nombres_de_teclas(t) for t, _, _ in cls.tabla))
 
     def test_table_has_every_key_once(self):
         self.assertTrue(self.tabla)
-        teclas = [n for t, _ in self.tabla for n in nombres_de_teclas(t)]
+        teclas = [n for t, _, _ in self.tabla for n in nombres_de_teclas(t)]
         self.assertEqual(len(teclas), len(set(teclas)), teclas)
 
     def test_readme_keys_table_is_the_key_file(self):
         seccion = re.search(r"(?ms)^## Keys\n(.*?)^## ", leer("README.md")).group(1)
         filas = [tuple(c.strip() for c in l.strip().strip("|").split("|"))
                  for l in seccion.splitlines() if l.startswith("|")]
-        self.assertEqual(filas[:2], [("Key", "Action"), ("---", "---")])
+        self.assertEqual(filas[:2], [("Key", "Gamepad", "Action"), ("---", "---", "---")])
         self.assertEqual(filas[2:], self.tabla,
                          "README.md's Keys table differs from pkg/teclas.txt")
 
@@ -195,13 +195,13 @@ class Novedades(ConHechos, unittest.TestCase):
 
     def test_a_key_longer_than_the_column_widens_it(self):
         largo = "Ctrl+Shift+Left or Ctrl+Shift+Right"
-        teclas = leer("pkg/teclas.txt") + "%s | move the piece to the wall\n" % largo
+        teclas = leer("pkg/teclas.txt") + "%s | LB, RB | move the piece to the wall\n" % largo
         r, obra = self.configurar("# News\n\n## 1.0 (2026-12-21)\n\n" + NOTAS, "1.0",
                                   teclas=teclas)
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(os.path.join(obra, "paquete/README.txt")) as f:
             filas = [l for l in f.read().splitlines()
-                     if any(l.startswith("  " + t + " ") for t, _ in tabla_de_teclas())
+                     if any(l.startswith("  " + t + " ") for t, _, _ in tabla_de_teclas())
                      or l.startswith("  " + largo + " ")]
         columnas = {len(l) - len(l[2:].split("  ", 1)[1].lstrip()) for l in filas}
         self.assertEqual(len(filas), len(tabla_de_teclas()) + 1, filas)

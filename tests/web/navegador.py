@@ -40,6 +40,11 @@ class ErrorProtocolo(RuntimeError):
     """Chromium answered a command with an error."""
 
 
+class EsperaVencida(AssertionError):
+    """A page never showed what a wait was for (an AssertionError, so unittest
+    reports a failure)."""
+
+
 # ---------------------------------------------------------------- the static server
 
 class _Manejador(http.server.SimpleHTTPRequestHandler):
@@ -367,6 +372,28 @@ class Pagina:
             raise ErrorProtocolo("JavaScript: %s" % d.get("exception", {}).get(
                 "description", d.get("text")))
         return r["result"].get("value")
+
+    def esperar(self, expresion, limite=LIMITE, que=None, promesa=False):
+        """Evaluates the expression until its value is true, and returns it.
+
+        A page not there yet is "not yet", like a false value: between two
+        documents the body is null (a TypeError in the expression) or the
+        context is gone (an error answer). At the limit EsperaVencida says
+        the last value or error seen, so a wait that never ends tells why."""
+        fin = time.monotonic() + limite
+        ultimo = None
+        while True:
+            try:
+                valor = self.evaluar(expresion, promesa)
+                if valor:
+                    return valor
+                ultimo = "the value %r" % (valor,)
+            except ErrorProtocolo as e:
+                ultimo = str(e)
+            if time.monotonic() > fin:
+                raise EsperaVencida("timed out after %.0f s waiting for %s; last: %s"
+                                    % (limite, que or expresion, ultimo))
+            time.sleep(0.05)
 
     def tecla(self, nombre, abajo):
         """A key down (abajo true) or up, by its X keysym name; never marked

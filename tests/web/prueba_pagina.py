@@ -407,8 +407,7 @@ class Pagina(v.GameTestCase):
                     captura(anfitrion, "marco-suavizado")
         anfitrion.tecla("Tab", True)
         anfitrion.tecla("Tab", False)
-        v.wait_for(lambda: anfitrion.evaluar("document.activeElement.id") == "despues",
-                   what="Tab to leave the game")
+        anfitrion.esperar("document.activeElement.id === 'despues'", que="Tab to leave the game")
         self.assertEqual(anfitrion.evaluar("scrollY"), 0)
 
     def test_a_portals_guest_far_below_the_fold(self):
@@ -509,8 +508,7 @@ class Pagina(v.GameTestCase):
         juego = self.start_bare(antes=lambda p: (
             p.enviar("Emulation.setFocusEmulationEnabled", enabled=False),
             delante.enviar("Page.bringToFront")))
-        v.wait_for(lambda: juego.pagina.evaluar(
-            "document.body && document.body.dataset.estado") == "clic", what="Click to play")
+        juego.pagina.esperar("document.body.dataset.estado === 'clic'", que="Click to play")
         self.assertFalse(juego.pagina.evaluar("!!Module.calledRun"), "the game began unseen")
         self.assertFalse(v.is_game_frame(juego.screenshot()))
         juego.pagina.enviar("Page.bringToFront")
@@ -531,9 +529,10 @@ class Pagina(v.GameTestCase):
         its own release's files; taken by its button, or at the next start,
         the page runs the new release whole, and its cache alone is left."""
         juego = self.start_game()
-        v.wait_for(lambda: juego.pagina.evaluar(
-            "navigator.serviceWorker.controller !== null && caches.keys()", promesa=True) ==
-            ["gravane-" + v.VERSION], what="the service worker in control with its cache")
+        juego.pagina.esperar(
+            "navigator.serviceWorker.controller !== null && caches.keys().then(k => "
+            "k.length === 1 && k[0] === %r)" % ("gravane-" + v.VERSION), promesa=True,
+            que="the service worker in control with its cache")
         errores = juego.pagina.enviar("Page.getInstallabilityErrors")["installabilityErrors"]
         self.assertEqual(errores, [])
         manifiesto = juego.pagina.enviar("Page.getAppManifest")
@@ -621,12 +620,10 @@ class Pagina(v.GameTestCase):
         x, y, a, b = rect(juego, "#pantalla-completa")
         juego.pagina.toque("touchStart", [(x + a / 2, y + b / 2)])
         juego.pagina.toque("touchEnd", [])
-        v.wait_for(lambda: juego.pagina.evaluar("document.fullscreenElement !== null"),
-                   what="fullscreen")
+        juego.pagina.esperar("document.fullscreenElement !== null", que="fullscreen")
         captura(juego.pagina, "pantalla-completa")
         juego.key("Escape")
-        v.wait_for(lambda: juego.pagina.evaluar("document.fullscreenElement === null"),
-                   what="fullscreen left by Esc")
+        juego.pagina.esperar("document.fullscreenElement === null", que="fullscreen left by Esc")
         # Still playing: a key still moves the piece.
         antes = pieza(juego.screenshot())
         juego.key("Down")
@@ -646,18 +643,16 @@ class Pagina(v.GameTestCase):
 
             def oculta_un_rato():
                 """Waits for the hidden page's timers to have run a few times."""
-                v.wait_for(lambda: pagina.evaluar("document.visibilityState") == "hidden",
-                           what="the page hidden")
+                pagina.esperar("document.visibilityState === 'hidden'", que="the page hidden")
                 pagina.evaluar("window.__vueltas = 0; setInterval(() => window.__vueltas++, 200)")
-                v.wait_for(lambda: pagina.evaluar("window.__vueltas") >= 3, what="hidden timers")
-            v.wait_for(lambda: pagina.evaluar(
-                "document.body && document.body.dataset.estado") == "clic", what="Click to play")
+                pagina.esperar("window.__vueltas >= 3", que="hidden timers")
+            pagina.esperar("document.body.dataset.estado === 'clic'", que="Click to play")
             oculta_un_rato()
             self.assertFalse(pagina.evaluar("!!Module.calledRun"), "the game began hidden")
             pantalla = lambda: leer_pantalla(pagina)
             pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
-            v.wait_for(lambda: pagina.evaluar("document.body.dataset.estado") == "jugando",
-                       what="the game begun once shown")
+            pagina.esperar("document.body.dataset.estado === 'jugando'",
+                           que="the game begun once shown")
             antes = v.wait_for(lambda: (lambda s: s if v.is_game_frame(s) and pieza(s) else None)(
                 pantalla()), what="a piece falling")
             pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=False)
@@ -683,15 +678,14 @@ class Pagina(v.GameTestCase):
                         pagina = v.wait_for(lambda: marco_de(self.display.navegador, juego.pagina),
                                             what="the frame's target")
                     if luego:
-                        v.wait_for(lambda: pagina.evaluar(
-                            "document.body && document.body.dataset.estado") == luego[0],
-                            what="the page's state " + luego[0])
+                        pagina.esperar("document.body.dataset.estado === %r" % luego[0],
+                                       que="the page's state " + luego[0])
                         pagina.evaluar(luego[1])
-                    dicho = v.wait_for(lambda: pagina.evaluar(
-                        "document.body && document.body.dataset.estado === 'error' && "
+                    dicho = pagina.esperar(
+                        "document.body.dataset.estado === 'error' && "
                         "[document.getElementById('mensaje-texto').textContent, "
-                        "!document.getElementById('reintentar').hidden]"), timeout=40,
-                        what="the page's message")
+                        "!document.getElementById('reintentar').hidden]", limite=40,
+                        que="the page's message")
                     self.assertIn(palabra, dicho[0])
                     self.assertNotIn("..", dicho[0])
                     self.assertTrue(dicho[1] or consulta, "no way to try again")
@@ -753,7 +747,8 @@ class Pagina(v.GameTestCase):
         # Down held to the end of the game; Enter starts a new one.
         juego.pagina.toque("touchStart", [centro("t-bajar")])
         try:
-            juego.wait_screen(v.is_game_over_box, timeout=120, what="the game-over box")
+            juego.wait_screen(v.is_game_over_box, timeout=120, what="the game-over box",
+                              still=v.STILL)
         finally:
             juego.pagina.toque("touchEnd", [])
         tocar_hasta("t-enter", lambda s: not v.is_game_over_box(s) and len(s.board()) <= 4,
@@ -853,7 +848,7 @@ class Pagina(v.GameTestCase):
                            if que == "opened as a file" else servidor.url)
                     pagina = self.display.navegador.abrir(url, antes=antes)
                     try:
-                        dicho = v.wait_for(lambda: pagina.evaluar(texto), what="the page's notice")
+                        dicho = pagina.esperar(texto, que="the page's notice")
                         self.assertIn(palabra, dicho)
                         if que != "scripts off":
                             self.en_la_vista(pagina)
@@ -932,7 +927,10 @@ class Pagina(v.GameTestCase):
         self.addCleanup(pagina.cerrar)
 
         def cuadro():
-            datos = pagina.evaluar(w._LEER_LIENZO)
+            try:
+                datos = pagina.evaluar(w._LEER_LIENZO)
+            except nav.ErrorProtocolo:
+                return None  # the page between two documents
             if not datos:
                 return None
             ancho, alto, b64 = datos

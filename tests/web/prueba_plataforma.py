@@ -125,8 +125,9 @@ class Plataforma(v.GameTestCase):
         juego, _ = self.pieza_en_vista()
         juego.pagina.evaluar("Module.__allegro.keys = {get length() {"
                              " throw new Error('the key queue is broken'); }}; true")
-        estado = v.wait_for(lambda: (lambda e: e if e != "jugando" else None)(
-            juego.pagina.evaluar("document.body.dataset.estado")), what="the page to hear")
+        estado = juego.pagina.esperar(
+            "document.body.dataset.estado !== 'jugando' && document.body.dataset.estado",
+            que="the page to hear")
         self.assertEqual(estado, "error")
         self.assertIn("the key queue is broken", juego.messages()[0][0])
 
@@ -177,8 +178,8 @@ class Plataforma(v.GameTestCase):
             pagina = self.display.navegador.abrir(servidor.url, antes=lambda p: p.enviar(
                 "Page.addScriptToEvaluateOnNewDocument", source=vigia))
             try:
-                ancho, alto, datos = v.wait_for(lambda: pagina.evaluar("window.__alJugar"),
-                                                what="the page to say it plays")
+                ancho, alto, datos = pagina.esperar("window.__alJugar",
+                                                    que="the page to say it plays")
                 shot = w.shot_de_rgba(ancho, alto, w.rgba_de_tramos(base64.b64decode(datos)))
                 self.assertTrue(v.is_game_frame(shot), "\"playing\" before the game drew")
             finally:

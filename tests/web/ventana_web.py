@@ -28,6 +28,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(AQUI, "..", "window"))
@@ -142,9 +143,12 @@ class _Proceso:
 
     def poll(self):
         if self.returncode is None:
-            estado, salida = self._juego.pagina.evaluar(
-                "[document.body && document.body.dataset.estado, "
-                "document.body && document.body.dataset.salida]")
+            try:
+                estado, salida = self._juego.pagina.evaluar(
+                    "[document.body && document.body.dataset.estado, "
+                    "document.body && document.body.dataset.salida]")
+            except nav.ErrorProtocolo:
+                return None  # the page between two documents: not ended
             if estado in ESTADOS_FINALES:
                 if salida not in (None, ""):
                     self.returncode = int(salida)
@@ -183,7 +187,10 @@ class JuegoWeb(v.Game):
     consulta: added to the page's address ("?..." for the benchmark's floor, or
     another page of the folder); archivos: {name: text} written into the
     served folder first (a host page with a frame); danos: files served
-    damaged (navegador.Servidor); antes: called with the tab before it loads."""
+    damaged (navegador.Servidor); antes: called with the tab before it loads;
+    extra_env: its GRAVANE_SEMILLA goes into the page's address, which the
+    page hands to the game's environment (nothing else of it means anything
+    to a page)."""
 
     def __init__(self, display, binary, fonts=None, workdir=None, strace=False,
                  extra_env=None, tactil=False, consulta="", archivos=None, danos=None,
@@ -196,6 +203,10 @@ class JuegoWeb(v.Game):
         self.servidor = None
         self.pagina = None
         self._temp = tempfile.mkdtemp(prefix="gravane-web-")
+        semilla = (extra_env or {}).get("GRAVANE_SEMILLA")
+        if semilla is not None:
+            consulta += ("&" if "?" in consulta else "?") + urllib.parse.urlencode(
+                {"GRAVANE_SEMILLA": semilla})
         try:
             self.sitio = copiar_sitio(binary, os.path.join(self._temp, "sitio"),
                                       workdir if workdir is not None else fonts)
@@ -235,7 +246,11 @@ class JuegoWeb(v.Game):
             "(c => [c.width, c.height])(document.getElementById(%r))" % LIENZO))
 
     def screenshot(self):
-        ancho, alto, datos = self.pagina.evaluar(_LEER_LIENZO) or (v.WIDTH, v.HEIGHT, "")
+        try:
+            lectura = self.pagina.evaluar(_LEER_LIENZO)
+        except nav.ErrorProtocolo:
+            lectura = None  # the page between two documents: no picture yet
+        ancho, alto, datos = lectura or (v.WIDTH, v.HEIGHT, "")
         rgba = rgba_de_tramos(base64.b64decode(datos)) or bytes(v.WIDTH * v.HEIGHT * 4)
         return shot_de_rgba(ancho, alto, rgba)
 

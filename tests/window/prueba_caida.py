@@ -10,6 +10,18 @@ ENTRADA = range(3, 7)  # columns that a piece in its catalogue shape covers when
 PERIODO_MAS_CORTO = 0.6 - 0.018
 
 
+def a_medias(board, anterior, kind, siguiente):
+    """Whether a board read is half the frame `anterior` (the piece falling
+    at its entry column) and half the one after it: the piece a row lower, or
+    settled on the floor with the next one entering."""
+    despues = [v.entry_cells_at(kind, v.lowest(anterior) - 2)]
+    if v.lowest(anterior) == v.LAST_ROW:
+        despues.append({**anterior, **v.entry_cells_at(siguiente, 0)})
+    if board in despues:
+        return False  # the next frame whole
+    return any(v.half_copied(board, anterior, d) for d in despues)
+
+
 class Caida(v.GameTestCase):
     def test_piece_falls_one_row_per_tick_and_settles_on_the_floor(self):
         inicio = time.monotonic()
@@ -20,10 +32,19 @@ class Caida(v.GameTestCase):
         panel = shot.next_piece()
         forma = v.normalise(v.CATALOGUE[kind])
 
-        # Follow the piece until a second one shows (more than four blocks).
+        # Follow the piece until a second one shows (more than four blocks). A
+        # shot taken while the game copied the next frame over this one, half
+        # of each, is taken again: on a slow machine a copy takes long enough
+        # to be caught, and the piece read from it may lack a block.
         muestras = []
+        board = shot.board()
         while True:
-            shot = game.wait_screen(lambda s: s.board(), what="the board")
+            anterior = board
+
+            def entera(s):
+                b = s.board()
+                return b and not (b != anterior and a_medias(b, anterior, kind, panel[0]))
+            shot = game.wait_screen(entera, what="the board")
             board = shot.board()
             if len(board) > 4:
                 break

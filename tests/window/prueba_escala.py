@@ -179,7 +179,8 @@ class Escala(v.GameTestCase):
         game = self.ampliado(2)
         game.key_down("Down")
         try:
-            game.wait_screen(v.is_game_over_box, timeout=120, what="the game-over box")
+            game.wait_screen(v.is_game_over_box, timeout=120, what="the game-over box",
+                             still=v.STILL)
         finally:
             game.key_up("Down")
         with game.held("p"):

@@ -14,13 +14,14 @@ def sin_etiqueta(s):
 
 class PausaYFin(v.GameTestCase):
     def pausar(self, game):
-        return game.press_until("p", v.is_paused, what="the pause label")
+        return game.press_until("p", v.is_paused, what="the pause label", still=v.STILL)
 
     def perder(self, game):
         """Holds Down until the pieces stack up to the top and the game is lost."""
         game.key_down("Down")
         try:
-            return game.wait_screen(v.is_game_over_box, timeout=120, what="the game-over box")
+            return game.wait_screen(v.is_game_over_box, timeout=120, what="the game-over box",
+                                    still=v.STILL)
         finally:
             game.key_up("Down")
 

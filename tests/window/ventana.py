@@ -122,6 +122,11 @@ SEMILLA_SIETE = "70669"
 # machine running Wine can take tens of seconds to show a first window.
 DEFAULT_TIMEOUT = 60.0
 
+# A picture that stays the same this long, while play would change it, is the
+# game waiting for a key: what a wait (Game.wait_screen's still) was for
+# has not come and will not.
+STILL = 20.0
+
 # How long a plain key press is held, well short of the key repeat's 250 ms.
 # A press whose effect shows is better made with Game.press_until, which holds
 # the key until the game has answered, however slow the machine.
@@ -387,6 +392,23 @@ class Shot:
                     cells.add((i, j))
         return (kinds.pop() if len(kinds) == 1 else None, frozenset(cells))
 
+    def score(self):
+        """The score the panel shows, read digit by digit with the large font's
+        glyphs, or None unless all ten digits are there whole (a frame half
+        copied to the window, or another picture)."""
+        x, y = SCORE_DIGITS[0], SCORE_DIGITS[1]
+        texto = ""
+        for _ in range(10):
+            for digito, (w, h, tinta) in DIGITOS.items():
+                if all(self.shows(x + i, y + j, SCORE) == ((i, j) in tinta)
+                       for j in range(h) for i in range(w)):
+                    texto += digito
+                    x += w
+                    break
+            else:
+                return None
+        return int(texto)
+
     def save_png(self, path, x0=0, y0=0, x1=WIDTH - 1, y1=HEIGHT - 1):
         """Writes the rectangle (default the client area) as an RGB PNG file."""
         raw = bytearray()
@@ -403,6 +425,62 @@ class Shot:
         with open(path, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                     chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
+
+
+def leer_glifos(ruta, primero=32):
+    """{character: (width, height, frozenset of its inked (x, y))} of a font
+    image in the library's bitmap-font layout, read as its font grabber does:
+    an 8-bit PCX whose glyph boxes are bounded by colour 255, the boxes taken
+    left to right and top to bottom for the characters from `primero` on,
+    and a glyph's pixels not of colour 0 its ink."""
+    with open(ruta, "rb") as f:
+        datos = f.read()
+    x0, y0, x1, y1 = struct.unpack("<4H", datos[4:12])
+    ancho, alto, por_fila = x1 - x0 + 1, y1 - y0 + 1, struct.unpack("<H", datos[66:68])[0]
+    if datos[3] != 8 or datos[65] != 1:
+        raise RuntimeError("%s: not an 8-bit PCX of one plane" % ruta)
+    filas, pos = [], 128
+    for _ in range(alto):
+        fila = bytearray()
+        while len(fila) < por_fila:
+            c = datos[pos]
+            pos += 1
+            cuenta = 1
+            if c & 0xC0 == 0xC0:
+                cuenta, c = c & 0x3F, datos[pos]
+                pos += 1
+            fila.extend(bytes((c,)) * cuenta)
+        filas.append(fila[:ancho])
+
+    def pixel(x, y):
+        return filas[y][x] if 0 <= x < ancho and 0 <= y < alto else -1
+    glifos, x, y, caracter = {}, 0, 0, primero
+    while True:
+        while not (pixel(x, y) == 255 and pixel(x + 1, y) == 255 and pixel(x, y + 1) == 255 and
+                   pixel(x + 1, y + 1) != 255):
+            x += 1
+            if x >= ancho:
+                x, y = 0, y + 1
+                if y >= alto:
+                    return glifos
+        w = 0
+        while pixel(x + w + 1, y) == 255 and pixel(x + w + 1, y + 1) != 255:
+            w += 1
+        h = 0
+        while pixel(x, y + h + 1) == 255 and pixel(x + 1, y + h + 1) != 255:
+            h += 1
+        if w <= 0 or h <= 0:
+            return glifos
+        glifos[chr(caracter)] = (w, h, frozenset(
+            (i, j) for i in range(w) for j in range(h) if pixel(x + 1 + i, y + 1 + j) != 0))
+        caracter += 1
+        x += w
+
+
+# The digits of the large font, which the score is written in.
+DIGITOS = {c: g for c, g in leer_glifos(os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "fuente.pcx")).items()
+    if c.isdigit()}
 
 
 def normalise(cells):
@@ -855,30 +933,46 @@ class Game:
         """The screen now, in window coordinates."""
         return self.display.screenshot(self.origin)
 
-    def wait_screen(self, condition, timeout=DEFAULT_TIMEOUT, what="the screen"):
+    def wait_screen(self, condition, timeout=DEFAULT_TIMEOUT, what="the screen", still=None):
         """Takes screenshots until condition(shot) is true; returns that shot.
 
         An AssertionError raised by the condition (say, board() meeting a cell
-        of an unknown colour before the first frame) counts as "not yet"; if
-        the time runs out, the last one is reported."""
+        of an unknown colour before the first frame) counts as "not yet". With
+        `still` (seconds), a picture that stays the same that long without the
+        condition fails the wait then: the game is waiting for a key, and what
+        is awaited will not come. A failed wait says what the last screenshot
+        held (describe()) and the condition's last error."""
         ultimo = []
+        quieta = [None, None]  # the picture, and since when it has shown
 
         def probar():
             if self.proc.poll() is not None:
                 raise AssertionError("the game ended (status %d) while waiting for %s"
                                      % (self.proc.returncode, what))
             shot = self.screenshot()
+            ultimo[:1] = [shot]
             try:
-                return shot if condition(shot) else None
+                if condition(shot):
+                    return shot
             except AssertionError as e:
-                ultimo[:] = [e]
-                return None
+                ultimo[1:] = [e]
+            if still is not None:
+                imagen = shot.window()
+                if imagen != quieta[0]:
+                    quieta[:] = [imagen, time.monotonic()]
+                elif time.monotonic() - quieta[1] > still:
+                    raise TimeoutExpired("the picture stayed the same for %.0f s, without %s"
+                                         % (still, what))
+            return None
         try:
             return wait_for(probar, timeout, what=what)
         except TimeoutExpired as e:
+            mensaje = str(e)
             if ultimo:
-                raise TimeoutExpired("%s (last: %s)" % (e, ultimo[0])) from None
-            raise
+                mensaje += "; the last screenshot: " + describe(ultimo[0])
+            if len(ultimo) > 1:
+                mensaje += " (last: %s)" % ultimo[1]
+            raise TimeoutExpired(mensaje) from None
 
     # -- input
 
@@ -897,14 +991,15 @@ class Game:
         """With block holding one press of a key, its repeat off (Display.held)."""
         return self.display.held(name)
 
-    def press_until(self, name, condition, timeout=DEFAULT_TIMEOUT, what="the screen"):
+    def press_until(self, name, condition, timeout=DEFAULT_TIMEOUT, what="the screen",
+                    still=None):
         """One press of a key, held until the screen shows condition(shot), and
         that shot. A player keeps a finger on a key until the game answers; so
         a game slowed by a busy machine, whose pass outlasts a short press,
         still sees this one. The repeat is off meanwhile: one press, one
         effect."""
         with self.held(name):
-            return self.wait_screen(condition, timeout, what)
+            return self.wait_screen(condition, timeout, what, still)
 
     def close_button(self):
         """The window's close button (WM_DELETE_WINDOW)."""
@@ -1009,9 +1104,38 @@ def rightmost(cells):
     return max(x for x, _ in cells)
 
 
+# One letter for each kind, for pictures of a board in messages.
+LETRAS = {"bar": "I", "square": "O", "T": "T", "L": "L", "J": "J", "Z": "Z", "S": "S"}
+
+
+def board_picture(board):
+    """A board ({(x, y): kind}) as text for a message: its rows from the
+    highest one holding a block down to the last, a letter a block; "empty"
+    for an empty board."""
+    if not board:
+        return "empty"
+    return " ".join("%d:%s" % (y, "".join(LETRAS.get(board.get((x, y)), "?") if (x, y) in board
+                                          else "." for x in range(COLUMNS)))
+                    for y in range(min(y for _, y in board), LAST_ROW + 1))
+
+
 def falling(shot, settled):
     """The falling piece: the board's cells that are not among the settled ones."""
     return {c: k for c, k in shot.board().items() if c not in settled}
+
+
+def half_copied(board, before, after):
+    """Whether a board read is the rows of one of two frames above some row
+    and of the other from there down: a shot taken while the game was copying
+    the frame `after` over `before` onto the window, which it does a few rows
+    at a time."""
+    for arriba, abajo in ((after, before), (before, after)):
+        for corte in range(FIRST_ROW + 1, LAST_ROW + 1):
+            mezcla = {c: k for c, k in arriba.items() if c[1] < corte}
+            mezcla.update({c: k for c, k in abajo.items() if c[1] >= corte})
+            if board == mezcla:
+                return True
+    return False
 
 
 def move_to_wall(game, shot, settled, key):
@@ -1098,6 +1222,33 @@ def is_game_over_box(shot):
             shot.count(TEXTO_FIN, 200, p0, 480, p1) == PIXELS_PRESS_ENTER)
 
 
+def describe(shot):
+    """What a screenshot holds, in a line for a failure message: the board it
+    reads, the score, and how many pixels of each fixed text it finds."""
+    partes = []
+    try:
+        partes.append("board " + board_picture(shot.board()))
+    except AssertionError as e:
+        partes.append("no board (%s)" % e)
+    partes.append("background %s, playfield frame %s" % (
+        "shown" if shot.shows(2, 2, FONDO) else "not shown",
+        "shown" if shot.shows(BOARD_X - 1, BOARD_Y - 1, NEGRO) else "not shown"))
+    puntos = shot.score()
+    partes.append("score %s" % ("unreadable" if puntos is None else puntos))
+    partes.append('"Paused" %d of %d pixels' % (shot.count(SCORE, *PAUSE_LABEL), PIXELS_PAUSED))
+    (g0, g1), _, (p0, p1) = GAME_OVER_LINES
+    if shot.shows(201, 151, FONDO_FIN) or shot.shows(479, 319, FONDO_FIN):
+        partes.append('the game-over box: frame %d of %d pixels, "Game Over" %d of %d, '
+                      '"Press enter" %d of %d' % (
+                          sum(1 for x, y in GAME_OVER_FRAME if shot.shows(x, y, NEGRO)),
+                          len(GAME_OVER_FRAME), shot.count(TEXTO_FIN, 200, g0, 480, g1),
+                          PIXELS_GAME_OVER, shot.count(TEXTO_FIN, 200, p0, 480, p1),
+                          PIXELS_PRESS_ENTER))
+    else:
+        partes.append("no game-over box")
+    return "; ".join(partes)
+
+
 # ---------------------------------------------------------------- unittest glue
 
 
@@ -1119,17 +1270,29 @@ class GameTestCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.display.close()
 
+    # The first test of the class whose game showed no window or first frame,
+    # and how: the tests after it fail at once instead of waiting again.
+    sin_arranque = None
+
     def start_game(self, focus=True, first_frame=True, **kwargs):
         """Starts the game, waits for its window (and, by default, for its first
         frame: the playfield frame drawn) and gives it the focus. The game is
-        stopped when the test ends, whatever happens."""
+        stopped when the test ends, whatever happens. Once a game of the class
+        has not come up, the others fail at once, naming the first."""
+        if type(self).sin_arranque is not None:
+            self.fail("not waited for again: in %s the game did not come up: %s"
+                      % type(self).sin_arranque)
         game = Game(self.display, self.binary, kwargs.pop("fonts", self.fonts), **kwargs)
         self.addCleanup(game.close)
-        game.wait_window()
-        if focus:
-            game.focus()
-        if first_frame:
-            game.wait_screen(is_game_frame, what="the first frame")
+        try:
+            game.wait_window()
+            if focus:
+                game.focus()
+            if first_frame:
+                game.wait_screen(is_game_frame, what="the first frame")
+        except TimeoutExpired as e:
+            type(self).sin_arranque = (self.id(), e)
+            raise
         return game
 
     def start_bare(self, **kwargs):

@@ -1,13 +1,20 @@
 """The installed game, started by its command from any folder, opens its
-window on the X server that xvfb-run gives it and draws its first frame: the
+window on an X server of the test's own and draws its first frame: the
 background, the playfield's black frame and the empty rows at the bottom.
 It is read back with xwd; the test waits for each step, with a generous limit.
 A game that cannot start (its message box, from xmessage, shows instead of
 the window; or it ends) fails the test at once, with the game's standard
-error."""
+error.
+
+The server is Xvfb, which picks a free display number itself and says it on
+a pipe (-displayfd): xvfb-run -a instead guesses a number from the lock files
+in /tmp, and a server started meanwhile by someone else, or one whose lock is
+in another /tmp (a chroot beside the host's own tests), takes it first, so
+the game found no display."""
 
 import os
 import re
+import select
 import signal
 import struct
 import subprocess
@@ -85,7 +92,52 @@ def pixeles(id_ventana):
     return pixel
 
 
+def servidor_x():
+    """Starts Xvfb on a display number it chooses and returns (process, name)."""
+    leer, escribir = os.pipe()
+    registro = tempfile.TemporaryFile()
+    try:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(escribir), "-screen", "0",
+                                 "1024x768x24", "-nolisten", "tcp"], pass_fds=(escribir,),
+                                stdout=subprocess.DEVNULL, stderr=registro,
+                                start_new_session=True)
+        os.close(escribir)
+        escribir = None
+        numero = b""
+        final = time.monotonic() + LIMITE
+        while not numero.endswith(b"\n"):
+            if xvfb.poll() is not None:
+                registro.seek(0)
+                sys.exit("Xvfb ended (status %d) at start-up:\n%s"
+                         % (xvfb.returncode, registro.read().decode(errors="replace")))
+            if time.monotonic() > final:
+                xvfb.kill()
+                sys.exit("Xvfb gave no display number after %d s" % LIMITE)
+            if select.select([leer], [], [], 0.5)[0]:
+                trozo = os.read(leer, 16)
+                if not trozo:
+                    time.sleep(0.5)  # closed: poll() tells why at the next turn
+                numero += trozo
+        return xvfb, ":" + numero.decode().strip()
+    finally:
+        if escribir is not None:
+            os.close(escribir)
+        os.close(leer)
+        registro.close()
+
+
 def main():
+    xvfb, pantalla = servidor_x()
+    os.environ["DISPLAY"] = pantalla
+    print("ok: Xvfb on " + pantalla)
+    try:
+        probar()
+    finally:
+        xvfb.terminate()
+        xvfb.wait(timeout=30)
+
+
+def probar():
     version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "gravane"],
                              capture_output=True, text=True, check=True).stdout
     version = version.rsplit("-", 1)[0].split(":")[-1]

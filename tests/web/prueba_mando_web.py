@@ -1,0 +1,124 @@
+"""The gamepad in the browser page: a fake Xbox 360 pad read through the Gamepad API.
+
+    prueba_mando_web.py CARPETA_WEB FONTS [unittest options]
+
+In chromium, ../comun/casos_mando.py's cases (the moves, the turn, Start's
+pause, the game-over box's A and B, a pad plugged in after the start and
+pulled out in play) and the cover after the end, whose Play again a pad's A
+presses; in Firefox ESR the pad seen and a move (skipped without
+firefox-esr). The pad is ../comun/pad_umockdev.py's, which the browsers' own
+Linux gamepad backends read as the kernel's: this script runs itself under
+umockdev's preload library, so the browsers it starts share its test bed.
+"""
+
+import os
+import shutil
+import sys
+import unittest
+
+AQUI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(AQUI, "..", "comun"))
+import pad_umockdev  # noqa: E402
+
+pad_umockdev.bajo_umockdev()  # runs this script again under the preload, when it is not
+
+import ventana_web as w  # noqa: E402
+import navegador as nav  # noqa: E402
+import marioneta  # noqa: E402
+import casos_mando  # noqa: E402
+
+v = w.v
+
+
+class MandoWeb(casos_mando.CasosMando, v.GameTestCase):
+    def test_a_plays_again_from_the_cover(self):
+        game = self.con_pad()
+        self.assertEqual(game.esc_until_exit(), 0)
+        # The cover with its Play again: A presses it, and the page loads anew
+        # (the mark set on this document goes with it) and plays.
+        v.wait_for(lambda: game.pagina.evaluar("!document.getElementById('fin').hidden"),
+                   what="the cover")
+        game.pagina.evaluar("window.marcaDeLaPrueba = 1")
+        cargada = "!window.marcaDeLaPrueba && document.body.dataset.estado === 'jugando'"
+        def otra_vez():
+            try:
+                return game.pagina.evaluar(cargada)
+            except nav.ErrorProtocolo:
+                return False  # between two documents
+        for _ in range(int(v.DEFAULT_TIMEOUT / casos_mando.REINTENTO)):
+            self.pad.pulsar("A")
+            try:
+                v.wait_for(otra_vez, casos_mando.REINTENTO, what="the page loaded anew")
+                break
+            except v.TimeoutExpired:
+                pass
+            finally:
+                self.pad.soltar("A")
+        self.assertTrue(otra_vez(), "A on the cover did not play again")
+        game.proc = w._Proceso(game)  # the new page's game
+        game.wait_screen(v.is_game_frame, what="the new game's first frame")
+
+
+class MandoFirefox(unittest.TestCase):
+    carpeta = None
+    pad = None
+
+    @classmethod
+    def setUpClass(cls):
+        if shutil.which(marioneta.PROGRAMA) is None:
+            raise unittest.SkipTest("firefox-esr is not installed (Debian package firefox-esr)")
+
+    def lienzo(self, ff):
+        ancho, alto, datos = ff.guion("return " + w._LEER_LIENZO)
+        return w.shot_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(datos)))
+
+    def test_the_pad_moves_the_piece(self):
+        self.pad.enchufar()
+        self.addCleanup(self.pad.desenchufar)
+        with nav.Servidor(self.carpeta) as servidor, marioneta.Firefox() as ff:
+            ff.orden("WebDriver:Navigate", url=servidor.url)
+            v.wait_for(lambda: self.lienzo(ff) if v.is_game_frame(self.lienzo(ff)) else None,
+                       what="the first frame")
+            pieza = v.wait_for(lambda: (lambda b: b if len(b) == 4 and v.leftmost(b) > 0 else
+                                        None)(self.lienzo(ff).board()), what="the first piece")
+            juego = _Lienzo(self, ff)
+            casos = casos_mando.CasosMando()
+            casos.pad = self.pad
+            casos.pulsar_hasta(juego, "Izquierda", lambda s: len(s.board()) == 4 and
+                               v.leftmost(s.board()) < v.leftmost(pieza), "the piece moved left")
+            casos.pulsar_hasta(juego, "Start", v.is_paused, "the pause")
+
+
+class _Lienzo:
+    """What CasosMando's presses need of a game: wait_screen, on Firefox's canvas."""
+
+    def __init__(self, prueba, ff):
+        self.prueba, self.ff = prueba, ff
+
+    def wait_screen(self, condicion, timeout=v.DEFAULT_TIMEOUT, what="the screen"):
+        def una():
+            try:
+                s = self.prueba.lienzo(self.ff)
+                return s if condicion(s) else None
+            except AssertionError:
+                return None
+        return v.wait_for(una, timeout, what=what)
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit("usage: %s CARPETA_WEB FONTS [unittest options]" % sys.argv[0])
+    w.usar_la_pagina(sys.argv[1], sys.argv[2])
+    pad = pad_umockdev.PadFalso()
+    MandoWeb.pad = MandoFirefox.pad = pad
+    MandoFirefox.carpeta = os.path.abspath(sys.argv[1])
+    try:
+        programa = unittest.main(module=__name__, argv=[sys.argv[0]] + sys.argv[3:],
+                                 verbosity=2, exit=False)
+    finally:
+        pad.close()
+    sys.exit(0 if programa.result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
