@@ -4,7 +4,7 @@ play and the pause cost with a pad plugged in and without.
 
     python3 bench/mando_web.py CARPETA_WEB [--segundos S] [--veces N]
 
-The pad is tests/comun/pad_umockdev.py's fake Xbox 360 pad, which chromium's
+The pad is tests/comun/mando_falso.py's fake Xbox 360 pad, which chromium's
 own gamepad backend reads; the script runs itself under umockdev's preload
 library, and so does every chromium it starts, both measures alike.
   key    keydown to the first browser frame whose canvas shows the piece a
@@ -23,9 +23,9 @@ import time
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(AQUI, "..", "tests", "comun"))
-import pad_umockdev  # noqa: E402
+import mando_falso  # noqa: E402
 
-pad_umockdev.bajo_umockdev()
+mando_falso.en_el_banco()
 
 import web as b  # noqa: E402  bench/web.py
 
@@ -44,22 +44,22 @@ _ESPERAR_MOVIMIENTO_PAD = b._ESPERAR_MOVIMIENTO.replace(
 assert _ESPERAR_MOVIMIENTO_PAD.count("%r") == 1, "bench/web.py's measure changed"
 
 
-def mostrar_pad(juego, pad):
+def mostrar_pad(juego, banco, numero):
     """The browser shows the pad once a button is pressed: B, which play ignores."""
     def visto():
-        pad.pulsar("B")
+        banco.pulsar(numero, "B")
         time.sleep(0.1)
-        pad.soltar("B")
+        banco.soltar(numero, "B")
         return juego.pagina.evaluar("navigator.getGamepads().some(p => p)")
     v.wait_for(visto, what="the pad on the page")
 
 
-def medir_juego(carpeta, segundos, pad=None):
+def medir_juego(carpeta, segundos, banco=None, numero=None):
     """bench/web.py's play and pause, the pad shown to the page first."""
     s = b.Sesion(carpeta, True)
     try:
-        if pad is not None:
-            mostrar_pad(s.juego, pad)
+        if banco is not None:
+            mostrar_pad(s.juego, banco, numero)
         juego = b.cpu_por_segundo(s.pantalla.navegador, segundos, s.pulsar)
         s.juego.press_until("p", v.is_paused, what="the pause")
         time.sleep(1)
@@ -68,18 +68,18 @@ def medir_juego(carpeta, segundos, pad=None):
         s.close()
 
 
-def pad_a_pantalla(carpeta, pad, veces):
+def pad_a_pantalla(carpeta, banco, numero, veces):
     def mover(juego, n):
-        boton = "Izquierda" if n % 2 == 0 else "Derecha"
-        pad.pulsar(boton)
+        boton = "DPAD_LEFT" if n % 2 == 0 else "DPAD_RIGHT"
+        banco.pulsar(numero, boton)
         try:
             return juego.pagina.evaluar("window.__movimiento", promesa=True)
         finally:
-            pad.soltar(boton)
+            banco.soltar(numero, boton)
     s = b.Sesion(carpeta, True)
     tiempos = []
     try:
-        mostrar_pad(s.juego, pad)
+        mostrar_pad(s.juego, banco, numero)
         for n in range(veces):
             if len(s.juego.screenshot().board()) > 4:
                 break
@@ -99,15 +99,15 @@ def main():
     p.add_argument("--veces", type=int, default=12)
     a = p.parse_args()
     carpeta = os.path.abspath(a.carpeta)
-    pad = pad_umockdev.PadFalso()
+    banco = mando_falso.MandoFalso()
     try:
         sin = medir_juego(carpeta, a.segundos)
         tecla = b.tecla_a_pantalla(carpeta, a.veces)
-        pad.enchufar()
-        con = medir_juego(carpeta, a.segundos, pad)
-        mando = pad_a_pantalla(carpeta, pad, a.veces)
+        numero = banco.enchufar()
+        con = medir_juego(carpeta, a.segundos, banco, numero)
+        mando = pad_a_pantalla(carpeta, banco, numero, a.veces)
     finally:
-        pad.close()
+        banco.cerrar()
     med = lambda xs: statistics.median(xs) if xs else float("nan")
     print("| measure | without a pad | with a pad plugged in |")
     print("| --- | --- | --- |")

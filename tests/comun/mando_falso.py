@@ -4,26 +4,36 @@ umockdev's testbed gives the processes started inside it (with its preload
 library, see `entorno`) a sysfs, a udev and /dev/input nodes of its own: here
 an Xbox 360 pad (045e:028e, the kernel's xpad driver's layout) as
 /dev/input/eventN (evdev) and /dev/input/jsN (joydev), their ioctls answered
-by this module and their events written by it. No /dev/uinput, no root.
+by this module and their events written by it. No /dev/uinput, no root. The
+game under SDL2, Wine's bus driver and the browsers' gamepad backends all
+read it as the kernel's.
 
+    en_el_banco()                      # first: this program again under the preload
     pad = MandoFalso()                 # the testbed, no pad yet
     proceso = subprocess.Popen(cmd, env=pad.entorno(os.environ))
     n = pad.enchufar()                 # plugged in: pad n
     pad.pulsar(n, "A"); pad.soltar(n, "A")
     pad.inclinar(n, "X", -32768)       # the left stick, left
     pad.desenchufar(n)
-    pad.cerrar()
+    pad.cerrar()                       # or: with MandoFalso() as pad
 
 Buttons are named as SDL's game controller names them: A B X Y LB RB BACK
 START GUIDE LSTICK RSTICK; the d-pad is the hat, "DPAD_LEFT" and so on, and the
 axes X Y RX RY (sticks) and LT RT (triggers) take raw values in the device's
 range. Every event written is kept with its time (`eventos`), for a test that
 measures from the pad's own clock.
+
+A pad pulled out is taken away as a browser needs it: its nodes go before
+udev's "remove" (chromium looks at them then), their ioctls answer ENODEV as
+the kernel's do, and its ptys stay open until cerrar() (a reader that made
+one its terminal would die of SIGHUP when it closed).
 """
 
 import errno
 import os
+import shutil
 import struct
+import sys
 import threading
 import time
 import tty
@@ -33,14 +43,19 @@ try:
 
     gi.require_version("UMockdev", "1.0")
     from gi.repository import GLib, UMockdev
-except ImportError:  # another Python than Debian's, which python3-gi is for: see en_el_banco
+except (ImportError, ValueError):  # another Python than Debian's, which python3-gi is for: see en_el_banco
     gi = None
     UMockdev = type("UMockdev", (), {"IoctlBase": object})
+
+PRECARGA = "libumockdev-preload.so.0"
+# Debian's python3, whose modules hold umockdev's bindings (python3-gi).
+PYTHON = "/usr/bin/python3"
 
 # ---- The kernel's numbers (linux/input.h, linux/input-event-codes.h, linux/joystick.h) ----
 
 EV_SYN, EV_KEY, EV_ABS, EV_FF = 0x00, 0x01, 0x03, 0x15
 SYN_REPORT = 0
+FF_RUMBLE, FF_PERIODIC = 0x50, 0x51
 
 BOTONES = {  # name: evdev code, in xpad's order, which is also joydev's
     "A": 0x130, "B": 0x131, "X": 0x133, "Y": 0x134, "LB": 0x136, "RB": 0x137,
@@ -78,19 +93,31 @@ def _bits(codigos, cuantos_bytes):
     return bytes(datos)
 
 
+def _hexa(codigos):
+    """A bitmap as sysfs's capabilities show it: words in hex, the highest first."""
+    datos = _bits(codigos, 96)
+    palabras = ["%x" % int.from_bytes(datos[i:i + 8], "little") for i in range(0, len(datos), 8)]
+    while len(palabras) > 1 and palabras[-1] == "0":
+        palabras.pop()
+    return " ".join(reversed(palabras))
+
+
 class Pad:
     """One pad's description and state: what its ioctls answer."""
 
-    def __init__(self, numero, nombre, ids, botones, ejes):
+    def __init__(self, numero, nombre, ids, botones, ejes, efectos=()):
         self.numero = numero
         self.nombre = nombre
         self.ids = ids  # (bustype, vendor, product, version)
         self.botones = botones  # name: evdev code
         self.ejes = ejes  # name: (code, min, max, fuzz, flat, rest)
+        self.efectos = list(efectos)  # force feedback's codes; none, no EV_FF
         self.valores = {nombre_eje: e[5] for nombre_eje, e in ejes.items()}
         self.pulsados = set()
         self.syspath = None
-        self.lectores = {}  # devnode: fd to write its events into
+        self.lectores = {}  # devnode: whether joydev's
+        self.escritores = {}  # devnode: the pty's end its events are written into
+        self.ido = False  # pulled out: its nodes' ioctls answer ENODEV
 
     def codigos_de_botones(self):
         return sorted(self.botones.values())
@@ -98,39 +125,46 @@ class Pad:
     def codigos_de_ejes(self):
         return sorted(e[0] for e in self.ejes.values())
 
-    # The evdev ioctls: the answer's bytes for `peticion`, or None (ENOTTY).
+    def tipos(self):
+        return [EV_SYN, EV_KEY, EV_ABS] + ([EV_FF] if self.efectos else [])
+
+    # The evdev ioctls: (return value, the answer's bytes) for `peticion`, or None (ENOTTY).
     def ioctl_evdev(self, peticion):
         direccion, tipo, nr, tamano = _partes(peticion)
         if tipo != ord("E"):
             return None
         if nr == 0x01:  # EVIOCGVERSION
-            return struct.pack("i", 0x010001)
+            return 0, struct.pack("i", 0x010001)
         if nr == 0x02:  # EVIOCGID
-            return struct.pack("4H", *self.ids)
-        if nr == 0x06:  # EVIOCGNAME
-            return (self.nombre.encode() + b"\0")[:tamano]
-        if nr in (0x07, 0x08):  # EVIOCGPHYS, EVIOCGUNIQ
-            return (b"usb-gravane-%d/input0\0" % self.numero if nr == 0x07 else b"\0")[:tamano]
+            return 0, struct.pack("4H", *self.ids)
+        if nr in (0x06, 0x07, 0x08):  # EVIOCGNAME, EVIOCGPHYS, EVIOCGUNIQ: the length copied
+            texto = {0x06: self.nombre.encode(), 0x07: b"usb-gravane-%d/input0" % self.numero,
+                     0x08: b""}[nr]
+            texto = texto[:max(tamano - 1, 0)] + b"\0"
+            return len(texto), texto
         if nr == 0x09:  # EVIOCGPROP
-            return bytes(tamano)
+            return tamano, bytes(tamano)
         if nr == 0x18:  # EVIOCGKEY
-            return _bits((self.botones[b] for b in self.pulsados), tamano)
-        if nr in (0x19, 0x1B):  # EVIOCGLED, EVIOCGSW
-            return bytes(tamano)
+            return tamano, _bits((self.botones[b] for b in self.pulsados), tamano)
+        if nr in (0x19, 0x1A, 0x1B):  # EVIOCGLED, EVIOCGSND, EVIOCGSW
+            return tamano, bytes(tamano)
         if 0x20 <= nr < 0x40:  # EVIOCGBIT(ev, len)
             tipo_evento = nr - 0x20
-            codigos = {0: [EV_SYN, EV_KEY, EV_ABS], EV_KEY: self.codigos_de_botones(),
-                       EV_ABS: self.codigos_de_ejes()}.get(tipo_evento, [])
-            return _bits(codigos, tamano)
+            codigos = {0: self.tipos(), EV_KEY: self.codigos_de_botones(),
+                       EV_ABS: self.codigos_de_ejes(), EV_FF: self.efectos}.get(tipo_evento, [])
+            return tamano, _bits(codigos, tamano)
         if 0x40 <= nr < 0x80:  # EVIOCGABS(abs)
             for nombre_eje, (codigo, minimo, maximo, fuzz, flat, _) in self.ejes.items():
                 if codigo == nr - 0x40:
-                    return struct.pack("6i", self.valores[nombre_eje], minimo, maximo, fuzz, flat, 0)
+                    return 0, struct.pack("6i", self.valores[nombre_eje], minimo, maximo, fuzz,
+                                          flat, 0)
             return None
         if nr == 0x84:  # EVIOCGEFFECTS
-            return struct.pack("i", 0)
+            return 0, struct.pack("i", 16 if self.efectos else 0)
+        if nr in (0x80, 0x81) and self.efectos:  # EVIOCSFF, EVIOCRMFF
+            return 0, b""
         if nr in (0x90, 0x91, 0xA0, 0xA1):  # EVIOCGRAB, EVIOCREVOKE, EVIOCSCLOCKID...
-            return b""
+            return 0, b""
         return None
 
     # The joydev ioctls, in the order joydev numbers axes and buttons.
@@ -141,21 +175,23 @@ class Pad:
         ejes = self.codigos_de_ejes()
         botones = self.codigos_de_botones()
         if nr == 0x01:  # JSIOCGVERSION
-            return struct.pack("I", 0x020100)
+            return 0, struct.pack("I", 0x020100)
         if nr == 0x11:  # JSIOCGAXES
-            return struct.pack("B", len(ejes))
+            return 0, struct.pack("B", len(ejes))
         if nr == 0x12:  # JSIOCGBUTTONS
-            return struct.pack("B", len(botones))
-        if nr == 0x13:  # JSIOCGNAME
-            return (self.nombre.encode() + b"\0")[:tamano]
+            return 0, struct.pack("B", len(botones))
+        if nr == 0x13:  # JSIOCGNAME: the length copied
+            texto = self.nombre.encode()[:max(tamano - 1, 0)] + b"\0"
+            return len(texto), texto
         if nr == 0x32:  # JSIOCGAXMAP
-            return bytes(ejes + [0] * (0x40 - len(ejes)))[:tamano]
+            return 0, bytes(ejes + [0] * (0x40 - len(ejes)))[:tamano]
         if nr == 0x34:  # JSIOCGBTNMAP
-            return struct.pack("%dH" % (512 - 0x100), *(botones + [0] * (512 - 0x100 - len(botones))))[:tamano]
+            return 0, struct.pack("%dH" % (512 - 0x100),
+                                  *(botones + [0] * (512 - 0x100 - len(botones))))[:tamano]
         if nr == 0x21 or nr == 0x31 or nr == 0x33:  # JSIOCSCORR, JSIOCSAXMAP, JSIOCSBTNMAP
-            return b""
+            return 0, b""
         if nr == 0x22:  # JSIOCGCORR
-            return bytes(tamano)
+            return 0, bytes(tamano)
         return None
 
     def indice_joydev(self, codigo, es_eje):
@@ -165,7 +201,7 @@ class Pad:
 
 def xbox360(numero):
     return Pad(numero, "Microsoft X-Box 360 pad", (0x03, 0x045E, 0x028E, 0x0114),
-               dict(BOTONES), dict(EJES_XBOX))
+               dict(BOTONES), dict(EJES_XBOX), efectos=(FF_RUMBLE, FF_PERIODIC))
 
 
 class _Manejador(UMockdev.IoctlBase):
@@ -177,20 +213,22 @@ class _Manejador(UMockdev.IoctlBase):
         self.joydev = joydev
 
     def do_handle_ioctl(self, cliente):
-        peticion = cliente.get_request()
+        if self.pad.ido:  # the node of a pad pulled out, still held open
+            cliente.complete(-1, errno.ENODEV)
+            return True
+        peticion = cliente.get_request() & 0xFFFFFFFF
         respuesta = (self.pad.ioctl_joydev if self.joydev else self.pad.ioctl_evdev)(peticion)
         if respuesta is None:
             cliente.complete(-1, errno.ENOTTY)
             return True
-        direccion = _partes(peticion)[0]
-        if direccion & 2 and respuesta:  # _IOC_READ: the answer goes into the caller's buffer
+        valor, datos = respuesta
+        if _partes(peticion)[0] & 2 and datos:  # _IOC_READ: the answer goes into the caller's buffer
             try:
-                datos = cliente.get_arg().resolve(0, len(respuesta))
-                datos.update(0, respuesta)
+                cliente.get_arg().resolve(0, len(datos)).update(0, datos)
             except GLib.Error:
                 cliente.complete(-1, errno.EFAULT)
                 return True
-        cliente.complete(len(respuesta) if _partes(peticion)[2] in (0x06, 0x07, 0x08, 0x13) else 0, 0)
+        cliente.complete(valor, 0)
         return True
 
 
@@ -198,18 +236,28 @@ class MandoFalso:
     """The testbed and the pads plugged into it."""
 
     def __init__(self):
-        if "umockdev-preload" not in os.environ.get("LD_PRELOAD", ""):
-            raise RuntimeError("run inside umockdev-wrapper (see en_el_banco)")
+        if "umockdev-preload" not in os.environ.get("LD_PRELOAD", "") or gi is None:
+            raise RuntimeError("run inside umockdev-wrapper, in Debian's python3 (see en_el_banco)")
         self.banco = UMockdev.Testbed.new()
+        self.raiz = self.banco.get_root_dir()
+        # The processes this one starts with its own environment find the testbed by it.
+        os.environ["UMOCKDEV_DIR"] = self.raiz
         self.contexto = GLib.MainContext.new()
         self.pads = {}
         self.enchufados = 0  # pads plugged in so far
         self.manejadores = []
+        self.viejos = []  # the ptys of pads pulled out, open until cerrar()
         self.eventos = []  # (time.monotonic(), pad, kind, name, value), as written
         self.cerrojo = threading.Lock()
         self.vivo = True
         self.hilo = threading.Thread(target=self._atender, daemon=True)
         self.hilo.start()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.cerrar()
 
     def _atender(self):
         self.contexto.push_thread_default()
@@ -241,61 +289,73 @@ class MandoFalso:
 
     @staticmethod
     def _descripcion(pad):
-        """The pad in umockdev's text format: its two nodes, then their parent."""
+        """The pad in umockdev's text format: its parent, then its two nodes
+        (made here as ptys, so no N: line)."""
         bus, vendedor, producto, version = pad.ids
-        entrada = "/devices/gravane/input%d" % (20 + pad.numero)
-        nodos = []
-        for nodo, menor in (("event%d" % (20 + pad.numero), 64 + 20 + pad.numero),
-                            ("js%d" % pad.numero, pad.numero)):
-            nodos.append("\n".join([
-                "P: %s/%s" % (entrada, nodo), "N: input/%s" % nodo,
-                "E: DEVNAME=/dev/input/%s" % nodo, "E: SUBSYSTEM=input", "E: MAJOR=13",
-                "E: MINOR=%d" % menor, "E: ID_INPUT=1", "E: ID_INPUT_JOYSTICK=1",
-                "E: ID_VENDOR_ID=%04x" % vendedor, "E: ID_MODEL_ID=%04x" % producto,
-                "A: dev=13:%d" % menor, ""]))
-        padre = "\n".join([
-            "P: " + entrada, "E: SUBSYSTEM=input", 'E: NAME="%s"' % pad.nombre,
+        padre = "/devices/virtual/input/input%d" % pad.numero
+        texto = [
+            "P: " + padre, "E: SUBSYSTEM=input", 'E: NAME="%s"' % pad.nombre,
             "E: PRODUCT=%x/%x/%x/%x" % pad.ids, "E: ID_INPUT=1", "E: ID_INPUT_JOYSTICK=1",
             "A: name=%s" % pad.nombre, "A: phys=usb-gravane-%d/input0" % pad.numero,
             "A: id/bustype=%04x" % bus, "A: id/vendor=%04x" % vendedor,
             "A: id/product=%04x" % producto, "A: id/version=%04x" % version,
-            "A: capabilities/ev=20000b", "A: capabilities/abs=3003f",
-            "A: capabilities/key=7cdb000000000000 0 0 0 0", ""])
-        return "\n".join(nodos[:1] + [padre]) + "\n" + nodos[1]
+            "A: capabilities/ev=" + _hexa(pad.tipos()),
+            "A: capabilities/key=" + _hexa(pad.codigos_de_botones()),
+            "A: capabilities/abs=" + _hexa(pad.codigos_de_ejes()),
+            "A: capabilities/ff=" + _hexa(pad.efectos), "A: properties=0", ""]
+        for nodo, menor in (("event%d" % pad.numero, 64 + pad.numero),
+                            ("js%d" % pad.numero, pad.numero)):
+            texto += [
+                "P: %s/%s" % (padre, nodo), "E: SUBSYSTEM=input", "E: DEVNAME=/dev/input/" + nodo,
+                "E: ID_INPUT=1", "E: ID_INPUT_JOYSTICK=1", "E: ID_BUS=usb",
+                "E: ID_VENDOR_ID=%04x" % vendedor, "E: ID_MODEL_ID=%04x" % producto,
+                "E: MAJOR=13", "E: MINOR=%d" % menor, "A: dev=13:%d" % menor, ""]
+        return "\n".join(texto)
 
     def entorno(self, base=None):
         """The environment of a process started inside the testbed: `base`
         (os.environ by default) with the preload and the testbed's folder;
         entorno({}) gives those two alone, to add to another."""
         entorno = dict(os.environ if base is None else base)
-        precarga = "libumockdev-preload.so.0"
-        entorno["LD_PRELOAD"] = ":".join(x for x in (precarga, entorno.get("LD_PRELOAD")) if x)
-        entorno["UMOCKDEV_DIR"] = self.banco.get_root_dir()
+        entorno["LD_PRELOAD"] = ":".join(x for x in (PRECARGA, entorno.get("LD_PRELOAD")) if x)
+        entorno["UMOCKDEV_DIR"] = self.raiz
         return entorno
+
+    def _nodo_de_pty(self, devnode):
+        """The node as a pty in raw mode, its other end the test's to write
+        events to: umockdev's own nodes would close theirs when the device
+        goes. Several readers share what is written."""
+        principal, secundario = os.openpty()
+        tty.setraw(secundario)  # the events' bytes pass unchanged
+        ruta = os.path.join(self.raiz, devnode.lstrip("/"))
+        os.makedirs(os.path.dirname(ruta), exist_ok=True)
+        if os.path.lexists(ruta):
+            os.unlink(ruta)
+        os.symlink(os.ttyname(secundario), ruta)
+        return principal, secundario
 
     def enchufar(self, pad=None):
         """Plugs a pad in, made by `pad(numero)` (an Xbox 360 pad by default);
         its number."""
-        # A number, and so a node's name, is never used twice: umockdev keeps a
-        # removed node's name to itself.
+        # A number, and so a node's name, is never used twice, as the kernel
+        # numbers them: umockdev keeps a removed node's name to itself.
         numero = self.enchufados
         self.enchufados += 1
         pad = (pad or xbox360)(numero)
-        self.pads[numero] = pad
-        self.banco.add_from_string(self._descripcion(pad))
-        pad.syspath = "/sys/devices/gravane/input%d" % (20 + numero)
-        for nodo, joydev in (("event%d" % (20 + numero), False), ("js%d" % numero, True)):
+        pad.syspath = "/sys/devices/virtual/input/input%d" % numero
+        for nodo, joydev in (("event%d" % numero, False), ("js%d" % numero, True)):
             devnode = "/dev/input/" + nodo
+            principal, secundario = self._nodo_de_pty(devnode)
+            pad.escritores[devnode] = principal
+            self.viejos.append(secundario)
             manejador = _Manejador(pad, joydev)
             self._en_el_hilo(lambda: self.banco.attach_ioctl(devnode, manejador))
             self.manejadores.append(manejador)
             pad.lectores[devnode] = joydev
-        for devnode in pad.lectores:
-            tty.setraw(self.banco.get_dev_fd(devnode))  # the events' bytes pass unchanged
-        for nodo in ("event%d" % (20 + numero), "js%d" % numero):
-            self.banco.uevent(pad.syspath + "/" + nodo, "add")
+        self.pads[numero] = pad
+        # The testbed sends each device's "add" uevent as it makes it.
+        self.banco.add_from_string(self._descripcion(pad))
         return numero
-
 
     def _escribir(self, numero, evdev, joydev):
         """Writes one report: evdev's events and a SYN, joydev's events."""
@@ -307,7 +367,7 @@ class MandoFalso:
                 datos = b"".join(_evento_evdev(*e) for e in evdev)
                 datos += _evento_evdev(EV_SYN, SYN_REPORT, 0)
             if datos:
-                os.write(self.banco.get_dev_fd(devnode), datos)
+                os.write(pad.escritores[devnode], datos)
 
     def _anotar(self, numero, clase, nombre, valor):
         with self.cerrojo:
@@ -348,25 +408,36 @@ class MandoFalso:
 
     def basura(self, numero, datos):
         """Writes raw bytes into the pad's nodes, as a broken device would."""
-        for devnode in self.pads[numero].lectores:
-            os.write(self.banco.get_dev_fd(devnode), datos)
+        for escritor in self.pads[numero].escritores.values():
+            os.write(escritor, datos)
 
     def desenchufar(self, numero, avisar=True):
-        """Pulls the pad out: udev says so (unless avisar=False, a device that
-        just vanishes), then its nodes and its sysfs go."""
+        """Pulls the pad out as the kernel does: its nodes go, then udev says
+        so, the nodes' and then their parent's (unless avisar=False, a device
+        that just vanishes), then its sysfs goes."""
         pad = self.pads.pop(numero)
         self._anotar(numero, "pad", "desenchufado", 0)
-        if avisar:
-            for devnode in pad.lectores:
-                self.banco.uevent(pad.syspath + "/" + os.path.basename(devnode), "remove")
+        # The handlers stay: a program that still holds a node open gets
+        # ENODEV, as from the kernel, where umockdev would end it.
+        pad.ido = True
         for devnode in pad.lectores:
-            self._en_el_hilo(lambda: self.banco.detach_ioctl(devnode))
-            self.banco.remove_device(pad.syspath + "/" + os.path.basename(devnode))
-        self.banco.remove_device(pad.syspath)
+            ruta = os.path.join(self.raiz, devnode.lstrip("/"))
+            if os.path.lexists(ruta):
+                os.unlink(ruta)
+        nodos = [pad.syspath + "/" + os.path.basename(d) for d in pad.lectores]
+        if avisar:
+            for ruta in nodos + [pad.syspath]:
+                self.banco.uevent(ruta, "remove")
+        for ruta in nodos + [pad.syspath]:
+            self.banco.remove_device(ruta)
+        self.viejos += pad.escritores.values()
 
     def cerrar(self):
         for numero in list(self.pads):
             self.desenchufar(numero)
+        for fd in self.viejos:
+            os.close(fd)
+        self.viejos = []
         self.vivo = False
         fuente = GLib.idle_source_new()
         fuente.set_callback(lambda *_: False)
@@ -378,12 +449,17 @@ class MandoFalso:
 def en_el_banco(argv=None):
     """Starts this program again inside umockdev's preload, where the testbed's
     /sys and /dev are the ones its processes see (and in Debian's Python, the
-    one python3-gi serves, if this one lacks it); nothing when it already is."""
-    import sys
+    one python3-gi serves, if this one lacks it); nothing when it already is.
+    The testbed's devices and uevents are made through the preload in the
+    process that makes them, and the processes it starts inherit it."""
     if "umockdev-preload" in os.environ.get("LD_PRELOAD", "") and gi is not None:
         return
-    python = sys.executable if gi is not None else "/usr/bin/python3"
-    argv = argv or [python] + sys.argv
+    python = sys.executable if gi is not None else PYTHON
+    if not shutil.which("umockdev-wrapper") or not os.path.exists(python):
+        sys.exit("the fake pad needs Debian's umockdev, gir1.2-umockdev-1.0 and python3-gi")
+    argv = argv or [python, os.path.abspath(sys.argv[0])] + sys.argv[1:]
+    sys.stdout.flush()
+    sys.stderr.flush()
     os.execvp("umockdev-wrapper", ["umockdev-wrapper"] + argv)
 
 

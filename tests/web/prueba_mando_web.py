@@ -6,7 +6,7 @@ In chromium, ../comun/casos_mando.py's cases (the moves, the turn, Start's
 pause, the game-over box's A and B, a pad plugged in after the start and
 pulled out in play) and the cover after the end, whose Play again a pad's A
 presses; in Firefox ESR the pad seen and a move (skipped without
-firefox-esr). The pad is ../comun/pad_umockdev.py's, which the browsers' own
+firefox-esr). The pad is ../comun/mando_falso.py's, which the browsers' own
 Linux gamepad backends read as the kernel's: this script runs itself under
 umockdev's preload library, so the browsers it starts share its test bed.
 """
@@ -18,9 +18,9 @@ import unittest
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(AQUI, "..", "comun"))
-import pad_umockdev  # noqa: E402
+import mando_falso  # noqa: E402
 
-pad_umockdev.bajo_umockdev()  # runs this script again under the preload, when it is not
+mando_falso.en_el_banco()  # runs this script again under the preload, when it is not
 
 import ventana_web as w  # noqa: E402
 import navegador as nav  # noqa: E402
@@ -46,14 +46,14 @@ class MandoWeb(casos_mando.CasosMando, v.GameTestCase):
             except nav.ErrorProtocolo:
                 return False  # between two documents
         for _ in range(int(v.DEFAULT_TIMEOUT / casos_mando.REINTENTO)):
-            self.pad.pulsar("A")
+            self.pad.pulsar(self.numero, "A")
             try:
                 v.wait_for(otra_vez, casos_mando.REINTENTO, what="the page loaded anew")
                 break
             except v.TimeoutExpired:
                 pass
             finally:
-                self.pad.soltar("A")
+                self.pad.soltar(self.numero, "A")
         self.assertTrue(otra_vez(), "A on the cover did not play again")
         game.proc = w._Proceso(game)  # the new page's game
         game.wait_screen(v.is_game_frame, what="the new game's first frame")
@@ -73,8 +73,8 @@ class MandoFirefox(unittest.TestCase):
         return w.shot_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(datos)))
 
     def test_the_pad_moves_the_piece(self):
-        self.pad.enchufar()
-        self.addCleanup(self.pad.desenchufar)
+        numero = self.pad.enchufar()
+        self.addCleanup(self.pad.desenchufar, numero)
         with nav.Servidor(self.carpeta) as servidor, marioneta.Firefox() as ff:
             ff.orden("WebDriver:Navigate", url=servidor.url)
             v.wait_for(lambda: self.lienzo(ff) if v.is_game_frame(self.lienzo(ff)) else None,
@@ -83,10 +83,10 @@ class MandoFirefox(unittest.TestCase):
                                         None)(self.lienzo(ff).board()), what="the first piece")
             juego = _Lienzo(self, ff)
             casos = casos_mando.CasosMando()
-            casos.pad = self.pad
-            casos.pulsar_hasta(juego, "Izquierda", lambda s: len(s.board()) == 4 and
+            casos.pad, casos.numero = self.pad, numero
+            casos.pulsar_hasta(juego, "DPAD_LEFT", lambda s: len(s.board()) == 4 and
                                v.leftmost(s.board()) < v.leftmost(pieza), "the piece moved left")
-            casos.pulsar_hasta(juego, "Start", v.is_paused, "the pause")
+            casos.pulsar_hasta(juego, "START", v.is_paused, "the pause")
 
 
 class _Lienzo:
@@ -109,14 +109,14 @@ def main():
     if len(sys.argv) < 3:
         sys.exit("usage: %s CARPETA_WEB FONTS [unittest options]" % sys.argv[0])
     w.usar_la_pagina(sys.argv[1], sys.argv[2])
-    pad = pad_umockdev.PadFalso()
+    pad = mando_falso.MandoFalso()
     MandoWeb.pad = MandoFirefox.pad = pad
     MandoFirefox.carpeta = os.path.abspath(sys.argv[1])
     try:
         programa = unittest.main(module=__name__, argv=[sys.argv[0]] + sys.argv[3:],
                                  verbosity=2, exit=False)
     finally:
-        pad.close()
+        pad.cerrar()
     sys.exit(0 if programa.result.wasSuccessful() else 1)
 
 

@@ -4,7 +4,7 @@
 
 The cases are ../comun/casos_mando.py's: the moves, the turn, Start's pause,
 the game-over box's A and B, a pad plugged in after the start and pulled out
-in play. The pad is ../comun/pad_umockdev.py's, which Wine's bus driver sees
+in play. The pad is ../comun/mando_falso.py's, which Wine's bus driver sees
 as the kernel's: this script runs itself under umockdev's preload library,
 so that everything it starts (the X server, Wine's server and the device
 process that holds the bus driver, the game) shares one test bed. Wine's
@@ -21,9 +21,9 @@ import unittest
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(AQUI, "..", "comun"))
-import pad_umockdev  # noqa: E402
+import mando_falso  # noqa: E402
 
-pad_umockdev.bajo_umockdev()  # runs this script again under the preload, when it is not
+mando_falso.en_el_banco()  # runs this script again under the preload, when it is not
 
 import wine  # noqa: E402
 import casos_mando  # noqa: E402
@@ -45,9 +45,9 @@ class MandoWine(casos_mando.CasosMando, v.GameTestCase):
         # Start, pressed again and again for longer than Wine takes to show a
         # pad to a game that reads XInput (a second or two), pauses nothing.
         for _ in range(12):
-            self.pad.pulsar("Start")
+            self.pad.pulsar(self.numero, "START")
             time.sleep(0.3)
-            self.pad.soltar("Start")
+            self.pad.soltar(self.numero, "START")
             time.sleep(0.2)
             self.assertFalse(v.is_paused(game.screenshot()), "the pad was read with no XInput")
         self.assertTrue(game.running())
@@ -59,7 +59,7 @@ def main():
     if len(sys.argv) < 3:
         sys.exit("usage: %s GRAVANE_EXE FONTS [unittest options]" % sys.argv[0])
     exe, fuentes = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    pad = pad_umockdev.PadFalso()
+    pad = mando_falso.MandoFalso()
     MandoWine.pad = pad
     prefix = wine.Prefix()
     carpeta = tempfile.mkdtemp(prefix="gravane-mando-wine-")
@@ -84,7 +84,7 @@ def main():
                                  verbosity=2, exit=False)
     finally:
         prefix.close()
-        pad.close()
+        pad.cerrar()
         shutil.rmtree(carpeta, ignore_errors=True)
     sys.exit(0 if programa.result.wasSuccessful() else 1)
 

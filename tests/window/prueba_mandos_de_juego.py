@@ -53,7 +53,7 @@ def xbox_en_reposo(numero):
     return pad
 
 
-class Gamepad(v.GameTestCase):
+class MandosDeJuego(v.GameTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
