@@ -330,7 +330,7 @@ package)
     empaquetar "${2:-$raiz/build-package}" "${3:-}"
     ;;
 windows)
-    mapfile -t lista < <(paquetes_de windows.txt)
+    mapfile -t lista < <(paquetes_de windows.txt; paquetes_de wine.txt)
     instalar "${lista[@]}"
     # The library is built once and kept in build-windows/allegro, for
     # every build folder.

@@ -16,6 +16,8 @@ destino=${1:?usage: biblioteca.sh PREFIX}
 #   direcciones-64-bits.patch   pixel addresses that fit a 64-bit pointer
 #   raton-fuera-quieto.patch    no pointer redraw every 10 ms while the pointer is off the window
 #   salida-sin-bloqueo.patch    leaving the window without a deadlock with the window thread
+#   ventana-por-monitor.patch   the window where Windows puts it on a monitor of another DPI, its
+#                               frame counted at the window's DPI, kept on its own monitor
 parches=("$raiz"/pkg/windows/*.patch)
 
 # What the source tree and the build are made from: the version, every patch,

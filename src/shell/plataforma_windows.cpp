@@ -105,15 +105,23 @@ UINT dpiDeLaVentana(HWND ventana) {
     return dpi;
 }
 
-// The window's frame, as the library's windowed mode makes it, around a
+// The window's frame, as the library's windowed mode makes it and as Windows
+// draws it for a window of `dpi` (AdjustWindowRectExForDpi, 10 from 1607 on,
+// looked up; before, at the system's DPI, the only one there), around a
 // client area of ancho x alto, within the work area of its monitor (the
 // screen less the taskbar).
-bool cabe(HWND ventana, int ancho, int alto) {
+bool cabe(HWND ventana, UINT dpi, int ancho, int alto) {
+    using MarcoParaDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    const auto marcoParaDpi = reinterpret_cast<MarcoParaDpi>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    constexpr DWORD estilo = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT marco = {0, 0, ancho, alto};
-    AdjustWindowRectEx(&marco, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, FALSE, 0);
+    if (marcoParaDpi == nullptr || !marcoParaDpi(&marco, estilo, FALSE, 0, dpi)) {
+        AdjustWindowRectEx(&marco, estilo, FALSE, 0);
+    }
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromWindow(ventana, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+    if (!GetMonitorInfoW(MonitorFromWindow(ventana, MONITOR_DEFAULTTONEAREST), &monitor)) {
         return false;
     }
     return marco.right - marco.left <= monitor.rcWork.right - monitor.rcWork.left &&
@@ -124,7 +132,7 @@ bool cabe(HWND ventana, int ancho, int alto) {
 // up) and lowered until the window fits.
 int escalaParaDpi(HWND ventana, UINT dpi, int ancho, int alto) {
     int n = std::min(static_cast<int>((dpi + 48) / 96), escalaMaxima);
-    while (n > 1 && !cabe(ventana, ancho * n, alto * n)) {
+    while (n > 1 && !cabe(ventana, dpi, ancho * n, alto * n)) {
         --n;
     }
     return std::max(n, 1);
@@ -159,10 +167,11 @@ int abrirVentana(int ancho, int alto) {
     win_set_msg_pre_proc(mensajeDeLaVentana);
     const int fijada = escalaFijada();
     const HWND ventana = win_get_window();
+    const UINT dpi = dpiDeLaVentana(ventana);
     const int n =
-        fijada != 0
-            ? escalaQueCabe(fijada, true, [&](int k) { return cabe(ventana, ancho * k, alto * k); })
-            : escalaParaDpi(ventana, dpiDeLaVentana(ventana), ancho, alto);
+        fijada != 0 ? escalaQueCabe(fijada, true,
+                                    [&](int k) { return cabe(ventana, dpi, ancho * k, alto * k); })
+                    : escalaParaDpi(ventana, dpi, ancho, alto);
     return abrirVentanaAmpliada(ancho, alto, n);
 }
 
@@ -183,8 +192,9 @@ void seguirElDpi() {
 
 // Under Wine every frame goes through its Direct3D layer, whose worker thread
 // spins while frames keep coming and nothing is shown: a minimised game drew
-// for nobody at a whole core's cost. Asked before each frame, it is also where
-// a change of DPI is followed, on the thread that draws.
+// for nobody at a whole core's cost. Asked before each frame and every 10 ms
+// of the pause and the game-over box, it is also where a change of DPI is
+// followed, on the thread that draws.
 bool ventanaMinimizada() {
     seguirElDpi();
     return IsIconic(win_get_window()) != 0;

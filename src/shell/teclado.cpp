@@ -20,10 +20,13 @@ void quitarTemporizadores() {
 }
 
 // Polls two keys every 10 ms; nothing else, not even the close button, ends it.
-// The pad's buttons mean the wait's keys meanwhile.
+// The pad's buttons mean the wait's keys meanwhile. The window is asked too,
+// as before each frame: on Windows that is where a change of DPI reopens it
+// at the new scale, the picture kept.
 void esperarTecla(int tecla1, int tecla2, int contexto) {
     contextoDelMando = contexto;
     while (!key[tecla1] && !key[tecla2]) {
+        ventanaMinimizada();
         rest(10);
     }
     contextoDelMando = MANDO_JUGANDO;

@@ -1,7 +1,16 @@
-"""The exe's window at the scale Windows gives it: the prefix's LogPixels
-(96 per 100 %) rounded to a whole number, lowered until the framed window
-fits the work area; GRAVANE_ESCALA fixes it. Run by ventana_wine.py, whose
-prefix it changes and puts back."""
+"""The exe's window at the scale Windows gives it: the window's DPI (96 per
+100 %) rounded to a whole number, lowered until the framed window fits the
+work area of its monitor; GRAVANE_ESCALA fixes it. Run by ventana_wine.py,
+whose prefix it changes and puts back.
+
+Each case checks its own premise through the probe (sonda.exe, DPI-aware):
+before the game starts, the DPI Wine gives the system and every monitor;
+with the game up, its window's DPI and client area beside the X window's
+size. Wine 10 keeps each monitor's DPI for the life of its server, taken
+from the first program that lists the monitors (Wine 8 follows the registry
+at once): the server is ended after each change of LogPixels."""
+
+import subprocess
 
 import ventana as v
 import wine
@@ -9,19 +18,137 @@ from prueba_escala import JuegoAmpliado, sin_cambiantes
 
 
 def otro_servidor():
-    """Wine's server ended, so that the next program reads the screen's size
-    anew: the server keeps the monitors of the screen it started on."""
+    """Wine's server ended, so that the next program reads the screen and its
+    DPI anew."""
     wine.prefijo.run(["wineserver", "-k"], check=False)
     wine.prefijo.run(["wineserver", "-w"], check=False)
 
 
-def fijar_dpi(dpi):
-    """LogPixels of the prefix, read by each Wine program as it starts."""
+def servidor_que_dura():
+    """A new server that stays until it is ended, rather than a few seconds
+    after its last program: the DPI its monitors took stays for the test."""
+    otro_servidor()
+    wine.prefijo.run(["wineserver", "-p"])
+
+
+def poner_logpixels(dpi):
+    """LogPixels of the prefix, 96 per 100 %."""
     wine.prefijo.wine(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
                        "REG_DWORD", "/d", str(dpi), "/f"])
 
 
-class EscalaWine(v.GameTestCase):
+def sonda(*args):
+    """The probe's lines, each split in words; it runs on the tests' screen."""
+    r = wine.prefijo.wine([wine.sonda] + list(args), check=False, timeout=60,
+                          env={"DISPLAY": PremisaWine.display.name})
+    if r.returncode != 0:
+        raise AssertionError("sonda.exe %s ended with status %d:\n%s%s"
+                             % (" ".join(args), r.returncode, r.stdout, r.stderr))
+    return [linea.rstrip("\r").split() for linea in r.stdout.splitlines() if linea.strip()]
+
+
+def pantalla():
+    """(the system's DPI, [(monitor rectangle, its DPI, its work area)]), the
+    primary monitor first, as a program started now sees them."""
+    sistema, monitores = None, []
+    for palabras in sonda("pantalla"):
+        if palabras[0] == "sistema":
+            sistema = int(palabras[1])
+        elif palabras[0] == "monitor":
+            n = [int(p) for p in palabras[1:]]
+            monitores.append((tuple(n[0:4]), n[4], tuple(n[5:9])))
+    return sistema, monitores
+
+
+def ventana_del_juego():
+    """(the game's window's DPI, (client width, height), client origin) as
+    Windows gives them to the game."""
+    for palabras in sonda("ventana"):
+        if palabras[0] == "ventana":
+            n = [int(p) for p in palabras[1:]]
+            return n[0], (n[1], n[2]), (n[3], n[4])
+    raise AssertionError("sonda.exe ventana printed no window")
+
+
+def fijar_dpi(dpi):
+    """LogPixels for the next programs, the server ended so that they take
+    it; fails unless a program started now sees that DPI for the system and
+    every monitor."""
+    poner_logpixels(dpi)
+    servidor_que_dura()
+    sistema, monitores = pantalla()
+    vistos = [m[1] for m in monitores]
+    if sistema != dpi or not monitores or any(d != dpi for d in vistos):
+        raise AssertionError("LogPixels %d, the server ended: Wine gives the system %s DPI and "
+                             "the monitors %s" % (dpi, sistema, vistos))
+
+
+class PremisaWine(v.GameTestCase):
+    """What every class here shares: the probe, and the window checked
+    through it beside the X window."""
+
+    @classmethod
+    def setUpClass(cls):
+        if wine.sonda is None:
+            raise AssertionError("no sonda.exe beside the exe (target sonda)")
+        cls.display = PremisaWine.display = cls.crear_pantalla()
+        otro_servidor()
+
+    @classmethod
+    def crear_pantalla(cls):
+        return v.Display(**cls.display_options)
+
+    @classmethod
+    def tearDownClass(cls):
+        poner_logpixels(96)
+        otro_servidor()
+        super().tearDownClass()
+
+    def ver_ventana(self, game, n, dpi):
+        """The window's client area 680n x 480n both to Windows and to X, and
+        its DPI `dpi`; returns the client origin Windows gives."""
+        dpi_visto, cliente, origen = ventana_del_juego()
+        x_visto = game.geometry()
+        self.assertEqual((dpi_visto, cliente, x_visto), (dpi, (v.WIDTH * n, v.HEIGHT * n),
+                                                         (v.WIDTH * n, v.HEIGHT * n)),
+                         "(the window's DPI, its client area, the X window's size)")
+        return origen
+
+    def empezar(self, n, env=None):
+        """The game, its window n times the game's size and its first frame
+        there, each pixel an n x n block."""
+        game = JuegoAmpliado(n, self.display, self.binary, self.fonts, extra_env=env)
+        self.addCleanup(game.close)
+        game.wait_window()
+        self.assertEqual(game.geometry(), (v.WIDTH * n, v.HEIGHT * n))
+        game.focus()
+        game.wait_screen(v.is_game_frame, what="the first frame")
+        return game
+
+    def esperar_tamano(self, game, n, what):
+        """Waits for the window at n x; its place read anew. Under a window
+        manager Wine 10 may give the window a new X window as its mode
+        changes: the game's window is then found again by its title."""
+        def ya():
+            try:
+                return game.geometry() == (v.WIDTH * n, v.HEIGHT * n)
+            except subprocess.CalledProcessError:
+                game.window = game.find_window() or game.window
+                return False
+        v.wait_for(ya, what=what)
+        game.n = n
+        game.origin = game.display.origin_of(game.window)
+
+    def reescalada(self, game, dpi, n, *rectangulo, cuadro=True):
+        """WM_DPICHANGED for `dpi` (with Windows' suggested rectangle, when
+        given) and the window at n x, and with `cuadro` the frame drawn
+        there, which is returned."""
+        sonda("dpi", str(dpi), *[str(c) for c in rectangulo])
+        self.esperar_tamano(game, n, "the window at %d x" % n)
+        return game.wait_screen(v.is_game_frame, what="the frame at %d x" % n) if cuadro else None
+
+
+class EscalaWine(PremisaWine):
     """On a screen of 1920 x 1200, room for 2 x."""
 
     ancho, alto = 1920, 1200
@@ -31,24 +158,12 @@ class EscalaWine(v.GameTestCase):
         cls.display_options = dict(v.GameTestCase.display_options, width=cls.ancho,
                                    height=cls.alto)
         super().setUpClass()
-        otro_servidor()
-
-    @classmethod
-    def tearDownClass(cls):
-        fijar_dpi(96)
-        otro_servidor()
-        super().tearDownClass()
 
     def ampliado(self, dpi, n, env=None):
-        """The game at LogPixels `dpi`, its window n times the game's size and
-        its first frame there, each pixel an n x n block."""
+        """The game at LogPixels `dpi`, its window checked at n x."""
         fijar_dpi(dpi)
-        game = JuegoAmpliado(n, self.display, self.binary, self.fonts, extra_env=env)
-        self.addCleanup(game.close)
-        game.wait_window()
-        self.assertEqual(game.geometry(), (v.WIDTH * n, v.HEIGHT * n))
-        game.focus()
-        game.wait_screen(v.is_game_frame, what="the first frame")
+        game = self.empezar(n, env)
+        self.ver_ventana(game, n, dpi)
         return game
 
     def test_192_dpi_enlarges_the_1x_picture_and_plays(self):
@@ -71,25 +186,72 @@ class EscalaWine(v.GameTestCase):
                 game = self.ampliado(dpi, n, env)
                 self.assertEqual(game.esc_until_exit(), 0)
 
-
     def test_a_monitor_of_another_dpi_rescales_the_window(self):
         """WM_DPICHANGED, as Windows sends it when the window moves to a
         monitor of another DPI: 1 x to 2 x and back, playing on."""
-        self.assertIsNotNone(wine.sonda, "no sonda.exe beside the exe (target sonda)")
         game = self.ampliado(96, 1)
         for dpi, n in ((192, 2), (96, 1)):
             with self.subTest(dpi=dpi):
-                wine.prefijo.wine([wine.sonda, "dpi", str(dpi)])
-                v.wait_for(lambda: game.geometry() == (v.WIDTH * n, v.HEIGHT * n),
-                           what="the window at %d x" % n)
-                game.n = n
-                game.origin = game.display.origin_of(game.window)
-                shot = game.wait_screen(v.is_game_frame, what="the frame at %d x" % n)
+                shot = self.reescalada(game, dpi, n)
                 columna = v.leftmost(shot.board())
                 game.focus()
                 game.press_until("Left", lambda s: v.leftmost(s.board()) == columna - 1,
                                  what="the piece one column left")
         self.assertEqual(game.esc_until_exit(), 0)
+
+    def test_a_change_of_dpi_in_the_pause_takes_effect_there(self):
+        """The pause waits for P; the window follows the DPI meanwhile, the
+        paused picture kept, and play goes on at the new scale."""
+        game = self.ampliado(96, 1)
+        game.press_until("p", v.is_paused, what="the pause label")
+        sonda("dpi", "192")
+        self.esperar_tamano(game, 2, "the paused window at 2 x")
+        game.wait_screen(v.is_paused, what="the paused picture at 2 x")
+        game.focus()
+        game.press_until("p", lambda s: not v.is_paused(s), what="the pause ended")
+        self.assertEqual(game.esc_until_exit(), 0)
+
+    def test_a_window_whose_dpi_is_not_the_systems_opens_at_its_own(self):
+        """A monitor's DPI other than the system's (Windows: a second monitor
+        of another scale; Wine 10: the monitors keep the DPI their server
+        started with, while LogPixels gives the system's): the window takes
+        its monitor's, and its client area is 680n x 480n, the mode not
+        refused. Wine 10 disagrees with itself there: its client area counts
+        the frame at the system's DPI, its X window at the window's (25 px
+        taller or shorter between 96 and 192), so the client area Windows
+        gives the game is checked and the X window's size only told."""
+        for monitor, sistema, n in ((192, 96, 2), (96, 192, 1)):
+            with self.subTest(monitor=monitor, sistema=sistema):
+                fijar_dpi(monitor)
+                poner_logpixels(sistema)  # the server, and so its monitors, kept
+                visto, monitores = pantalla()
+                if visto != sistema or monitores[0][1] != monitor:
+                    self.skipTest("this Wine gives the monitors the system's DPI (LogPixels %d "
+                                  "with the server kept: system %s, monitors %s)"
+                                  % (sistema, visto, [m[1] for m in monitores]))
+                game = JuegoAmpliado(n, self.display, self.binary, self.fonts)
+                self.addCleanup(game.close)
+                dpi, cliente, _ = v.wait_for(self.ventana_abierta, what="the game's window")
+                game.wait_window()
+                self.assertEqual((dpi, cliente), (monitor, (v.WIDTH * n, v.HEIGHT * n)),
+                                 "(the window's DPI, its client area); the X window is %s"
+                                 % (game.geometry(),))
+                self.assertEqual(wine.cajas(wine.prefijo, wine.sonda,
+                                            env={"DISPLAY": self.display.name}), [],
+                                 "a message box instead of the game")
+                self.assertEqual(game.esc_until_exit(), 0)
+
+    def ventana_abierta(self):
+        """ventana_del_juego() once the game's window is open at a size of
+        its own; a message box of the game (the mode refused) fails at once."""
+        cajas = wine.cajas(wine.prefijo, wine.sonda, env={"DISPLAY": self.display.name})
+        if cajas:
+            raise AssertionError("the game's message box: %s" % (cajas,))
+        try:
+            visto = ventana_del_juego()
+        except AssertionError:  # not open yet
+            return None
+        return visto if visto[1][0] >= v.WIDTH else None
 
 
 class EscalaWineSinSitio(EscalaWine):
@@ -99,6 +261,113 @@ class EscalaWineSinSitio(EscalaWine):
     test_192_dpi_enlarges_the_1x_picture_and_plays = None
     test_144_dpi_and_the_override = None
     test_a_monitor_of_another_dpi_rescales_the_window = None
+    test_a_change_of_dpi_in_the_pause_takes_effect_there = None
+    test_a_window_whose_dpi_is_not_the_systems_opens_at_its_own = None
 
     def test_192_dpi_on_too_small_a_screen_gives_1x(self):
         self.assertEqual(self.ampliado(192, 1).esc_until_exit(), 0)
+
+
+class DosMonitores(v.Display):
+    """Two monitors of 1920 x 1200 side by side, as Wine sees them: Xephyr
+    with two screens joined by Xinerama and no RandR, in a window of a
+    private Xvfb. Wine takes its monitors from RandR's outputs and CRTCs
+    when the server has RandR (Xvfb has one output; `xrandr --setmonitor`
+    monitors go unseen), from Xinerama's heads otherwise; Xvfb's own
+    Xinerama puts every screen at 0, 0."""
+
+    def __init__(self, window_manager=False, **kwargs):
+        kwargs.update(width=3840, height=1200)
+        super().__init__(**kwargs)
+        self.anfitrion, self.nombre_anfitrion = self.proc, self.name
+        self.proc = None
+        v._x11.XCloseDisplay(self._dpy)
+        self._dpy = None
+        try:
+            leer, escribir = v.os.pipe()
+            try:
+                self.proc = subprocess.Popen(
+                    ["Xephyr", "-displayfd", str(escribir), "-noreset", "-nolisten", "tcp",
+                     "+xinerama", "-extension", "RANDR", "-screen", "1920x1200x24+0+0",
+                     "-screen", "1920x1200x24+1920+0"],
+                    pass_fds=(escribir,), env=self.env, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, start_new_session=True)
+                v.os.close(escribir)
+                escribir = None
+                numero = b""
+                while not numero.endswith(b"\n"):
+                    trozo = v.os.read(leer, 16)
+                    if not trozo:
+                        raise RuntimeError("Xephyr closed its display pipe")
+                    numero += trozo
+            finally:
+                if escribir is not None:
+                    v.os.close(escribir)
+                v.os.close(leer)
+            self.name = ":" + numero.decode().strip()
+            self.env = dict(self.env, DISPLAY=self.name)
+            subprocess.run(["xset", "r", "rate", "250", "30"], env=self.env, check=True,
+                           timeout=v.DEFAULT_TIMEOUT)
+            self._dpy = v._x11.XOpenDisplay(self.name.encode())
+            if not self._dpy:
+                raise RuntimeError("cannot connect to " + self.name)
+            self.root = v._x11.XDefaultRootWindow(self._dpy)
+            if window_manager:
+                self._start_manager(v.DEFAULT_TIMEOUT)
+        except BaseException:
+            self.close()
+            raise
+
+    def close(self):
+        super().close()
+        if self.anfitrion is not None and self.anfitrion.poll() is None:
+            self.anfitrion.terminate()
+            self.anfitrion.wait(10)
+
+
+class SegundoMonitor(PremisaWine):
+    """The window moved onto the second monitor, at another DPI. What Wine
+    draws on Xephyr's second screen does not show in its screenshots (black):
+    here the window's place and size are checked, through X and the probe,
+    and that the game still answers; the picture at each scale, on the first
+    monitor, by EscalaWine."""
+
+    @classmethod
+    def crear_pantalla(cls):
+        return DosMonitores(**cls.display_options)
+
+    def test_the_window_stays_on_the_monitor_windows_moved_it_to(self):
+        """WM_DPICHANGED with the rectangle Windows suggests on the second
+        monitor, near its right edge: the window goes there at the new
+        scale, kept within that monitor's work area (not pulled back onto the
+        first); back at 1 x, with room, it is where Windows put it."""
+        fijar_dpi(96)
+        _, monitores = pantalla()
+        self.assertEqual(len(monitores), 2, "Wine's monitors: %s" % (monitores,))
+        if monitores[1][0] != (1920, 0, 3840, 1200):
+            # Wine 10: the second monitor has the right work area but the first's
+            # rectangle, so no window is ever found on it.
+            self.skipTest("this Wine gives the second monitor the rectangle %s, not the X "
+                          "server's (1920, 0, 3840, 1200)" % (monitores[1][0],))
+        segundo = monitores[1][2]
+        game = self.empezar(1)
+        origen = self.ver_ventana(game, 1, 96)
+        self.assertLess(origen[0], segundo[0], "the window opens on the first monitor")
+        for dpi, n, izquierda in ((192, 2, segundo[2] - 1000), (96, 1, segundo[0] + 300)):
+            with self.subTest(dpi=dpi):
+                rectangulo = (izquierda, 100, izquierda + 700 * n, 100 + 500 * n)
+                self.reescalada(game, dpi, n, *rectangulo, cuadro=False)
+                x, y = game.origin
+                self.assertEqual(self.ver_ventana(game, n, 96), (x, y),
+                                 "the client area's place to Windows and to X")
+                self.assertTrue(segundo[0] <= x and x + v.WIDTH * n <= segundo[2] and
+                                segundo[1] <= y and y + v.HEIGHT * n <= segundo[3],
+                                "the window's client area at %s, %d x %d, not within the second "
+                                "monitor's work area %s" % ((x, y), v.WIDTH * n, v.HEIGHT * n,
+                                                            segundo))
+                if n == 1:
+                    # The frame's corner at the rectangle's: the client area just inside it.
+                    self.assertTrue(izquierda <= x <= izquierda + 50 and 100 <= y <= 150,
+                                    "the client area at %s, its frame not at the suggested %s"
+                                    % ((x, y), (izquierda, 100)))
+        self.assertEqual(game.esc_until_exit(), 0)

@@ -15,6 +15,22 @@
  *   sonda.exe registro KEY the values of HKLM\KEY in the 64-bit view, a line
  *                          "<name> <data>" each, in UTF-8 (text, or a number
  *                          in decimal); status 1 when the key is missing
+ *   sonda.exe pantalla     the DPI Wine gives a program: "sistema <dpi>", then
+ *                          "monitor <left> <top> <right> <bottom> <dpi>
+ *                          <work left> <top> <right> <bottom>" for each
+ *                          monitor, the primary first
+ *   sonda.exe ventana      the game's window: "ventana <dpi> <client width>
+ *                          <height> <client left> <top>"; status 1 when it is
+ *                          not open
+ *   sonda.exe dpi N [L T R B]
+ *                          WM_DPICHANGED to the game's window, as Windows sends
+ *                          it when the window moves onto a monitor of N DPI,
+ *                          with the rectangle Windows suggests for it there
+ *                          (written into the game's memory, where lParam must
+ *                          point); without one, lParam is NULL
+ *
+ * It is per-monitor DPI aware, so that every rectangle and DPI it reads or
+ * sends is in the screen's own pixels, whatever DPI Wine is set to.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -177,17 +193,108 @@ static BOOL CALLBACK buscarJuego(HWND ventana, LPARAM nada) {
     return TRUE;
 }
 
-/* The suggested rectangle is left out: the game takes the DPI alone. */
-static int dpi(const char *valor) {
-    const int n = atoi(valor);
+/* A function of user32 or shcore that older Windows lack, or NULL. */
+static FARPROC funcion(const char *dll, const char *nombre) {
+    HMODULE modulo = LoadLibraryA(dll);
+    return modulo != NULL ? GetProcAddress(modulo, nombre) : NULL;
+}
+
+/* Before any window or monitor is looked at. */
+static void conocerElDpi(void) {
+    typedef BOOL(WINAPI * Contexto)(HANDLE);
+    typedef BOOL(WINAPI * Consciente)(void);
+    Contexto contexto = (Contexto)(void *)funcion("user32.dll", "SetProcessDpiAwarenessContext");
+    if (contexto == NULL || !contexto((HANDLE)-4 /* per monitor, v2 */)) {
+        Consciente consciente = (Consciente)(void *)funcion("user32.dll", "SetProcessDPIAware");
+        if (consciente != NULL) {
+            consciente();
+        }
+    }
+}
+
+static UINT dpiDelSistema(void) {
+    HDC pantalla = GetDC(NULL);
+    UINT dpi = (UINT)GetDeviceCaps(pantalla, LOGPIXELSX);
+    ReleaseDC(NULL, pantalla);
+    return dpi;
+}
+
+static BOOL CALLBACK unMonitor(HMONITOR monitor, HDC dc, LPRECT r, LPARAM primario) {
+    typedef HRESULT(WINAPI * DpiDeMonitor)(HMONITOR, int, UINT *, UINT *);
+    DpiDeMonitor leer = (DpiDeMonitor)(void *)funcion("shcore.dll", "GetDpiForMonitor");
+    MONITORINFO info;
+    UINT x = 0, y = 0;
+    (void)dc;
+    (void)r;
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info) ||
+        ((info.dwFlags & MONITORINFOF_PRIMARY) != 0) != primario) {
+        return TRUE;
+    }
+    if (leer == NULL || leer(monitor, 0 /* effective */, &x, &y) != S_OK) {
+        x = dpiDelSistema();
+    }
+    printf("monitor %ld %ld %ld %ld %u %ld %ld %ld %ld\n", info.rcMonitor.left, info.rcMonitor.top,
+           info.rcMonitor.right, info.rcMonitor.bottom, x, info.rcWork.left, info.rcWork.top,
+           info.rcWork.right, info.rcWork.bottom);
+    return TRUE;
+}
+
+static int pantalla(void) {
+    printf("sistema %u\n", dpiDelSistema());
+    EnumDisplayMonitors(NULL, NULL, unMonitor, TRUE);
+    EnumDisplayMonitors(NULL, NULL, unMonitor, FALSE);
+    fflush(stdout);
+    return 0;
+}
+
+static int ventana(void) {
+    typedef UINT(WINAPI * DpiDeVentana)(HWND);
+    DpiDeVentana leer = (DpiDeVentana)(void *)funcion("user32.dll", "GetDpiForWindow");
+    RECT r;
+    POINT esquina = {0, 0};
+    EnumWindows(buscarJuego, 0);
+    if (juego == NULL || !GetClientRect(juego, &r) || !ClientToScreen(juego, &esquina)) {
+        return 1;
+    }
+    printf("ventana %u %ld %ld %ld %ld\n", leer != NULL ? leer(juego) : dpiDelSistema(),
+           r.right - r.left, r.bottom - r.top, esquina.x, esquina.y);
+    fflush(stdout);
+    return 0;
+}
+
+/* lParam points to a RECT in the receiver's memory: one is written there for
+ * the message (and left: a posted message may be read at any time after). */
+static int dpi(int argc, char **argv) {
+    const int n = atoi(argv[2]);
+    LPARAM l = 0;
     EnumWindows(buscarJuego, 0);
     if (juego == NULL) {
         return 1;
     }
-    return PostMessageA(juego, WM_DPICHANGED, MAKEWPARAM(n, n), 0) ? 0 : 1;
+    if (argc == 7) {
+        RECT sugerido = {atol(argv[3]), atol(argv[4]), atol(argv[5]), atol(argv[6])};
+        DWORD id = 0;
+        HANDLE proceso;
+        void *alli;
+        GetWindowThreadProcessId(juego, &id);
+        proceso = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, id);
+        alli = proceso != NULL ? VirtualAllocEx(proceso, NULL, sizeof sugerido,
+                                                MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)
+                               : NULL;
+        if (alli == NULL || !WriteProcessMemory(proceso, alli, &sugerido, sizeof sugerido, NULL)) {
+            fprintf(stderr, "sonda.exe: cannot write the rectangle into the game (%lu)\n",
+                    GetLastError());
+            return 1;
+        }
+        CloseHandle(proceso);
+        l = (LPARAM)alli;
+    }
+    return PostMessageA(juego, WM_DPICHANGED, MAKEWPARAM(n, n), l) ? 0 : 1;
 }
 
 int main(int argc, char **argv) {
+    conocerElDpi();
     if (argc == 2 && strcmp(argv[1], "cajas") == 0) {
         EnumWindows(superior, 0);
         fflush(stdout);
@@ -199,9 +306,16 @@ int main(int argc, char **argv) {
     if (argc == 3 && strcmp(argv[1], "registro") == 0) {
         return registro(argv[2]);
     }
-    if (argc == 3 && strcmp(argv[1], "dpi") == 0) {
-        return dpi(argv[2]);
+    if ((argc == 3 || argc == 7) && strcmp(argv[1], "dpi") == 0) {
+        return dpi(argc, argv);
     }
-    fprintf(stderr, "usage: sonda.exe cajas | recursos EXE | registro KEY | dpi N\n");
+    if (argc == 2 && strcmp(argv[1], "pantalla") == 0) {
+        return pantalla();
+    }
+    if (argc == 2 && strcmp(argv[1], "ventana") == 0) {
+        return ventana();
+    }
+    fprintf(stderr, "usage: sonda.exe cajas | recursos EXE | registro KEY | pantalla | ventana"
+                    " | dpi N [LEFT TOP RIGHT BOTTOM]\n");
     return 2;
 }

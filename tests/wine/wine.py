@@ -96,12 +96,13 @@ class Prefix:
             raise
         self.drive_c = os.path.join(self.path, "drive_c")
 
-    def run(self, command, timeout=300, check=True, cwd=None):
-        """Runs a command in the prefix; its output goes through files, not
-        pipes, since Wine's own processes started on the way keep inherited
-        pipes open long after the command has ended."""
+    def run(self, command, timeout=300, check=True, cwd=None, env=None):
+        """Runs a command in the prefix (`env` added to its environment); its
+        output goes through files, not pipes, since Wine's own processes
+        started on the way keep inherited pipes open long after the command
+        has ended."""
         with tempfile.TemporaryFile() as salida, tempfile.TemporaryFile() as errores:
-            r = subprocess.run(command, env=self.env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=salida,
+            r = subprocess.run(command, env=dict(self.env, **(env or {})), cwd=cwd, stdin=subprocess.DEVNULL, stdout=salida,
                                stderr=errores, timeout=timeout)
             salida.seek(0)
             errores.seek(0)
@@ -188,10 +189,10 @@ def dar_teclado_con_gestor(game):
     dar_teclado(game)
 
 
-def cajas(prefix, sonda):
+def cajas(prefix, sonda, env=None):
     """[{"titulo": str, "textos": [str], "botones": {text: (x, y) centre}}] of
     the message boxes now open."""
-    r = prefix.wine([sonda, "cajas"], check=False, timeout=60)
+    r = prefix.wine([sonda, "cajas"], check=False, timeout=60, env=env)
     lista = []
     for linea in r.stdout.splitlines():
         palabra, _, resto = linea.rstrip("\r").partition(" ")
