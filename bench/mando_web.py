@@ -51,7 +51,7 @@ def mostrar_pad(juego, banco, numero):
         time.sleep(0.1)
         banco.soltar(numero, "B")
         return juego.pagina.evaluar("navigator.getGamepads().some(p => p)")
-    v.wait_for(visto, what="the pad on the page")
+    v.esperar_a(visto, que="the pad on the page")
 
 
 def medir_juego(carpeta, segundos, banco=None, numero=None):
@@ -61,11 +61,11 @@ def medir_juego(carpeta, segundos, banco=None, numero=None):
         if banco is not None:
             mostrar_pad(s.juego, banco, numero)
         juego = b.cpu_por_segundo(s.pantalla.navegador, segundos, s.pulsar)
-        s.juego.press_until("p", v.is_paused, what="the pause")
+        s.juego.pulsar_hasta("p", v.esta_en_pausa, que="the pause")
         time.sleep(1)
         return juego, b.cpu_por_segundo(s.pantalla.navegador, segundos)
     finally:
-        s.close()
+        s.cerrar()
 
 
 def pad_a_pantalla(carpeta, banco, numero, veces):
@@ -81,18 +81,18 @@ def pad_a_pantalla(carpeta, banco, numero, veces):
     try:
         mostrar_pad(s.juego, banco, numero)
         for n in range(veces):
-            if len(s.juego.screenshot().board()) > 4:
+            if len(s.juego.capturar().tablero()) > 4:
                 break
             s.juego.pagina.evaluar(_ESPERAR_MOVIMIENTO_PAD % (w.LIENZO,))
             ms = mover(s.juego, n)
             if ms is not None:
                 tiempos.append(ms)
     finally:
-        s.close()
+        s.cerrar()
     return tiempos
 
 
-def main():
+def principal():
     p = argparse.ArgumentParser()
     p.add_argument("carpeta")
     p.add_argument("--segundos", type=float, default=10)
@@ -118,4 +118,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    principal()

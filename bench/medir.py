@@ -48,8 +48,8 @@ TECLAS_JUEGO = ["Left", "Right", "Up", "Left", "Right", "space"]
 def tamano_de_pantalla(escala):
     """A screen with room for the window at `escala` and the frame the game
     counts for it (4 pixels a side and a title bar of 30, times the scale)."""
-    return {"width": max(1920, (arnes.WIDTH + 8) * escala + 64),
-            "height": max(1200, (arnes.HEIGHT + 34) * escala + 64)}
+    return {"width": max(1920, (arnes.ANCHO + 8) * escala + 64),
+            "height": max(1200, (arnes.ALTO + 34) * escala + 64)}
 
 
 class Entorno:
@@ -70,8 +70,8 @@ class Entorno:
         with open(xmessage, "w") as f:
             f.write('#!/bin/sh\necho "$@" >> "%s/mensajes.txt"\n' % self.carpeta)
         os.chmod(xmessage, 0o755)
-        self.pantalla = arnes.Display(**(tamano_de_pantalla(escala) if escala > 1 else {}))
-        self.env = dict(self.pantalla.env, GRAVANE_ESCALA=str(escala),
+        self.pantalla = arnes.Pantalla(**(tamano_de_pantalla(escala) if escala > 1 else {}))
+        self.entorno = dict(self.pantalla.entorno, GRAVANE_ESCALA=str(escala),
                         PATH=bin_falso + os.pathsep + os.environ.get("PATH", ""))
         # Keys go to the window under the pointer when there is no window manager.
         self.ejecutar("xdotool", "mousemove", "340", "240")
@@ -80,27 +80,27 @@ class Entorno:
 
     def ejecutar(self, *orden):
         try:
-            subprocess.run(orden, env=self.env, check=False)
+            subprocess.run(orden, env=self.entorno, check=False)
         except FileNotFoundError:
             print("missing: " + orden[0], file=sys.stderr)
 
     def cerrar(self):
         self.banco.cerrar()
-        self.pantalla.close()
+        self.pantalla.cerrar()
         shutil.rmtree(self.carpeta, ignore_errors=True)
 
     def lanzar(self, programa, *args, escala=None):
         """The program, in the gamepad's testbed (where it sees the pads plugged
         into it, if any: without one, a pad costs nothing)."""
         salida = open(os.path.join(self.carpeta, "salida.txt"), "ab")
-        env = self.env if escala is None else dict(self.env, GRAVANE_ESCALA=str(escala))
-        env = dict(env, **self.banco.entorno({}))
-        return subprocess.Popen([programa, *args], cwd=self.carpeta, env=env,
+        entorno = self.entorno if escala is None else dict(self.entorno, GRAVANE_ESCALA=str(escala))
+        entorno = dict(entorno, **self.banco.entorno({}))
+        return subprocess.Popen([programa, *args], cwd=self.carpeta, env=entorno,
                                 stdout=salida, stderr=salida)
 
     def sondeo(self, *args, limite=None):
         return subprocess.run([os.path.join(self.binarios, "sondeo"), *map(str, args)],
-                              env=self.env, cwd=self.carpeta, capture_output=True, text=True,
+                              env=self.entorno, cwd=self.carpeta, capture_output=True, text=True,
                               timeout=limite)
 
     def esperar_pixel(self, punto, color, segundos, escala=None):
@@ -122,7 +122,7 @@ class Entorno:
 
     def fila(self, y, ancho):
         """Row y of the screen, its raw pixels, from x 0 to ancho - 1."""
-        p = arnes._x11.XGetImage(self.pantalla._dpy, self.pantalla.root, 0, y, ancho, 1,
+        p = arnes._x11.XGetImage(self.pantalla._conexion, self.pantalla.raiz, 0, y, ancho, 1,
                                  0xFFFFFFFF, arnes._ZPIXMAP)
         imagen = arnes._XImage.from_address(p)
         try:
@@ -134,14 +134,14 @@ class Entorno:
     def foto(self, escala):
         """The game's picture at its own size."""
         if escala > 1:
-            return reducir_entera(self.pantalla.screenshot, escala)
-        return self.pantalla.screenshot()
+            return reducir_entera(self.pantalla.capturar, escala)
+        return self.pantalla.capturar()
 
     def tecla(self, nombre, segundos=0.05):
-        self.pantalla.key(nombre, segundos * 1000)
+        self.pantalla.pulsar(nombre, segundos * 1000)
 
     def mantener(self, nombre, abajo):
-        self.pantalla.key_event(nombre, abajo)
+        self.pantalla.evento_de_tecla(nombre, abajo)
 
 
 def terminar(proceso):
@@ -273,20 +273,20 @@ def tecla_a_pantalla(ent, juego, escala, veces, mando=None):
         if not ent.esperar_pixel(PIXEL_FONDO, FONDO, 30):
             raise RuntimeError("the game showed no frame")
         # The keyboard to the game's window, which the one before may have kept.
-        ventanas = subprocess.run(["xdotool", "search", "--name", "Gravane Remake"], env=ent.env,
+        ventanas = subprocess.run(["xdotool", "search", "--name", "Gravane Remake"], env=ent.entorno,
                                   capture_output=True, text=True).stdout.split()
         if ventanas:
-            ent.pantalla.focus(int(ventanas[-1]))
+            ent.pantalla.enfocar(int(ventanas[-1]))
         time.sleep(1)
         for n in range(veces * 3):
             if len(tiempos) == veces:
                 break
-            antes = ent.foto(escala).board()
+            antes = ent.foto(escala).tablero()
             if not antes:
                 continue
             fila = min(y for _, y in antes)
-            y = (arnes.BOARD_Y + (fila - arnes.FIRST_ROW) * arnes.CELL + arnes.CELL // 2) * escala
-            linea = ent.fila(y, arnes.WIDTH * escala)
+            y = (arnes.TABLERO_Y + (fila - arnes.PRIMERA_FILA) * arnes.CELDA + arnes.CELDA // 2) * escala
+            linea = ent.fila(y, arnes.ANCHO * escala)
             nombre = ("Left", "Right")[n % 2]
             boton = "DPAD_" + nombre.upper()
             t0 = time.monotonic()
@@ -295,7 +295,7 @@ def tecla_a_pantalla(ent, juego, escala, veces, mando=None):
             else:
                 ent.banco.pulsar(mando, boton)
             try:
-                while ent.fila(y, arnes.WIDTH * escala) == linea and time.monotonic() - t0 < 1:
+                while ent.fila(y, arnes.ANCHO * escala) == linea and time.monotonic() - t0 < 1:
                     pass
                 t1 = time.monotonic()
             finally:
@@ -304,7 +304,7 @@ def tecla_a_pantalla(ent, juego, escala, veces, mando=None):
                 else:
                     ent.banco.soltar(mando, boton)
             time.sleep(0.1)
-            despues = ent.foto(escala).board()
+            despues = ent.foto(escala).tablero()
             paso = -1 if nombre == "Left" else 1
             if t1 - t0 < 1 and sorted(despues) == sorted((x + paso, y) for x, y in antes):
                 tiempos.append(1000 * (t1 - t0))
@@ -491,7 +491,7 @@ def humo(binarios):
         ent.cerrar()
 
 
-def main():
+def principal():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--binarios", required=True, help="folder with the bench programs")
     ap.add_argument("--juego", help="the game's executable")
@@ -570,4 +570,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(principal())

@@ -51,7 +51,7 @@ import ventana_web as w  # noqa: E402  the browser tests' chromium, server and s
 import navegador as nav  # noqa: E402
 
 v = w.v
-PantallaX, JuegoX = v.Display, v.Game
+PantallaX, JuegoX = v.Pantalla, v.Juego
 TECLAS = ["Left", "Right", "Up", "Left", "Right", "space"]
 META = 0.6            # play within this many times the floor
 META_BYTES = 1 << 20  # the whole download, compressed
@@ -111,14 +111,14 @@ LENTO = {"offline": False, "latency": 300, "downloadThroughput": 1e6 / 8,
 
 def construir_piso(destino):
     """The floor page built with Debian's emcc into `destino`."""
-    env = dict(os.environ)
+    entorno = dict(os.environ)
     # Debian's emcc runs its optimiser with node; a node other than Debian's
     # first on PATH finds Debian's acorn only through NODE_PATH.
     if os.path.isdir("/usr/share/nodejs"):
-        env["NODE_PATH"] = "/usr/share/nodejs"
+        entorno["NODE_PATH"] = "/usr/share/nodejs"
     os.makedirs(destino, exist_ok=True)
     subprocess.run(["emcc", "-O2", "-sASYNCIFY", os.path.join(AQUI, "web", "piso_web.c"),
-                    "-o", os.path.join(destino, "piso_web.js")], check=True, env=env)
+                    "-o", os.path.join(destino, "piso_web.js")], check=True, env=entorno)
     shutil.copy(os.path.join(AQUI, "web", "piso_web.html"), os.path.join(destino, "index.html"))
     return destino
 
@@ -157,35 +157,35 @@ class Sesion:
 
     def __init__(self, carpeta, es_juego, consulta="", tactil=False, ventana=False):
         self.x = PantallaX() if ventana else None
-        self.pantalla = w.PantallaWeb(entorno_x=self.x.env if ventana else None)
+        self.pantalla = w.PantallaWeb(entorno_x=self.x.entorno if ventana else None)
         self.juego = w.JuegoWeb(self.pantalla, carpeta, consulta=consulta, tactil=tactil)
-        self.juego.wait_window()
+        self.juego.esperar_ventana()
         if es_juego:
-            self.juego.wait_screen(v.is_game_frame, what="the game's first frame")
+            self.juego.esperar_pantalla(v.es_cuadro_de_juego, que="the game's first frame")
         else:
-            self.juego.wait_screen(lambda s: s.pixel(10, 10) == v.FONDO, what="the floor's frame")
+            self.juego.esperar_pantalla(lambda s: s.pixel(10, 10) == v.FONDO, que="the floor's frame")
         time.sleep(1)  # the first frames' compile and layout left out of the window
 
     def pulsar(self, tecla):
-        self.juego.key(tecla, 50)
+        self.juego.pulsar(tecla, 50)
 
-    def close(self):
-        self.juego.close()
-        self.pantalla.close()
+    def cerrar(self):
+        self.juego.cerrar()
+        self.pantalla.cerrar()
         if self.x is not None:
-            self.x.close()
+            self.x.cerrar()
 
 
 def medir_juego(carpeta, segundos):
     s = Sesion(carpeta, True)
     try:
         juego = cpu_por_segundo(s.pantalla.navegador, segundos, s.pulsar)
-        s.juego.press_until("p", v.is_paused, what="the pause")
+        s.juego.pulsar_hasta("p", v.esta_en_pausa, que="the pause")
         time.sleep(1)
         pausa = cpu_por_segundo(s.pantalla.navegador, segundos)
         return juego, pausa
     finally:
-        s.close()
+        s.cerrar()
 
 
 def medir_piso(carpeta, segundos):
@@ -193,7 +193,7 @@ def medir_piso(carpeta, segundos):
     try:
         return cpu_por_segundo(s.pantalla.navegador, segundos, s.pulsar)
     finally:
-        s.close()
+        s.cerrar()
 
 
 def medir_piso_espera(carpeta, segundos):
@@ -201,7 +201,7 @@ def medir_piso_espera(carpeta, segundos):
     try:
         return cpu_por_segundo(s.pantalla.navegador, segundos)
     finally:
-        s.close()
+        s.cerrar()
 
 
 def hasta_la_pantalla(carpeta, evento, mover, veces=12, tactil=False, ventana=False):
@@ -213,14 +213,14 @@ def hasta_la_pantalla(carpeta, evento, mover, veces=12, tactil=False, ventana=Fa
     tiempos = []
     try:
         for n in range(veces):
-            if len(s.juego.screenshot().board()) > 4:
+            if len(s.juego.capturar().tablero()) > 4:
                 break  # the first piece has settled: a move is no longer certain
             s.juego.pagina.evaluar(_ESPERAR_MOVIMIENTO % (w.LIENZO, evento))
             medida = mover(s.juego, n)
             if medida is not None:
                 tiempos.append(medida)
     finally:
-        s.close()
+        s.cerrar()
     return tiempos
 
 
@@ -228,14 +228,14 @@ def tecla_a_pantalla(carpeta, veces=12, ventana=False):
     """Milliseconds from keydown to the frame showing the move; ventana: in a
     real chromium window on an Xvfb of its own rather than headless."""
     def mover(juego, n):
-        with juego.held("Left" if n % 2 == 0 else "Right"):
+        with juego.sostenida("Left" if n % 2 == 0 else "Right"):
             return juego.pagina.evaluar("window.__movimiento", promesa=True)
     return hasta_la_pantalla(carpeta, "keydown", mover, veces, ventana=ventana)
 
 
 def fila_x(pantalla, x, y, ancho):
     """Row y of the X screen from x, ancho pixels, raw (as bench/medir.py reads it)."""
-    p = v._x11.XGetImage(pantalla._dpy, pantalla.root, x, y, ancho, 1, 0xFFFFFFFF, v._ZPIXMAP)
+    p = v._x11.XGetImage(pantalla._conexion, pantalla.raiz, x, y, ancho, 1, 0xFFFFFFFF, v._ZPIXMAP)
     imagen = v._XImage.from_address(p)
     try:
         return ctypes.string_at(imagen.data, imagen.bytes_per_line)
@@ -260,32 +260,32 @@ def tecla_a_pantalla_x(carpeta, veces=12):
             "screenY + r.y + (outerHeight - innerHeight)])"
             "(document.getElementById(%r).getBoundingClientRect())" % w.LIENZO)
         ox, oy = int(ox), int(oy)
-        subprocess.run(["xdotool", "mousemove", str(ox + 340), str(oy + 240)], env=x.env)
+        subprocess.run(["xdotool", "mousemove", str(ox + 340), str(oy + 240)], env=x.entorno)
         for n in range(veces * 3):
             if len(tiempos) == veces:
                 break
-            antes = s.juego.screenshot().board()
+            antes = s.juego.capturar().tablero()
             if not antes or len(antes) > 4:
                 break  # the first piece has settled
             fila = min(y for _, y in antes)
-            y = oy + v.BOARD_Y + (fila - v.FIRST_ROW) * v.CELL + v.CELL // 2
-            linea = fila_x(pantalla, ox, y, v.WIDTH)
+            y = oy + v.TABLERO_Y + (fila - v.PRIMERA_FILA) * v.CELDA + v.CELDA // 2
+            linea = fila_x(pantalla, ox, y, v.ANCHO)
             nombre = ("Left", "Right")[n % 2]
             t0 = time.monotonic()
-            pantalla.key_event(nombre, True)
+            pantalla.evento_de_tecla(nombre, True)
             try:
-                while fila_x(pantalla, ox, y, v.WIDTH) == linea and time.monotonic() - t0 < 1:
+                while fila_x(pantalla, ox, y, v.ANCHO) == linea and time.monotonic() - t0 < 1:
                     pass
                 t1 = time.monotonic()
             finally:
-                pantalla.key_event(nombre, False)
+                pantalla.evento_de_tecla(nombre, False)
             time.sleep(0.1)
-            despues = s.juego.screenshot().board()
+            despues = s.juego.capturar().tablero()
             paso = -1 if nombre == "Left" else 1
             if t1 - t0 < 1 and sorted(despues) == sorted((a + paso, b) for a, b in antes):
                 tiempos.append(1000 * (t1 - t0))
     finally:
-        s.close()
+        s.cerrar()
     return tiempos
 
 
@@ -333,9 +333,9 @@ def carga_a_primer_cuadro(carpeta, veces, red=None):
                 pagina.enviar("Network.enable")
                 pagina.enviar("Network.emulateNetworkConditions", **red)
             pagina.enviar("Page.addScriptToEvaluateOnNewDocument", source=_MARCAR_PRIMER_CUADRO)
-            pagina.enviar("Page.navigate", url=servidor.url)
-            tiempos.append(v.wait_for(lambda: pagina.evaluar("window.__primerCuadro"),
-                                      what="the first frame"))
+            pagina.enviar("Page.navigate", url=servidor.direccion)
+            tiempos.append(v.esperar_a(lambda: pagina.evaluar("window.__primerCuadro"),
+                                      que="the first frame"))
     return tiempos
 
 
@@ -347,11 +347,11 @@ def arranque_linux(juego, fuentes, veces):
         for _ in range(veces):
             t0 = time.monotonic()
             with JuegoX(pantalla, juego, fuentes) as g:
-                g.wait_window()
-                g.wait_screen(v.is_game_frame, what="the first frame")
+                g.esperar_ventana()
+                g.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame")
                 tiempos.append((time.monotonic() - t0) * 1000)
-                g.close_button()
-                g.wait_exit()
+                g.boton_cerrar()
+                g.esperar_salida()
     return tiempos
 
 
@@ -458,7 +458,7 @@ def escribir_documento(ruta, texto):
         f.write(doc[:a] + "\n" + texto + "\n" + doc[b:])
 
 
-def main():
+def principal():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("carpeta")
     ap.add_argument("juego_linux")
@@ -471,7 +471,7 @@ def main():
     carpeta = os.path.abspath(a.carpeta)
     w.usar_la_pagina(carpeta, a.fuentes)
     # Reinstated: the Linux start-up is measured on the tests' X server.
-    v.Display, v.Game = PantallaX, JuegoX
+    v.Pantalla, v.Juego = PantallaX, JuegoX
     temp = tempfile.mkdtemp(prefix="gravane-bench-web-")
     try:
         piso = construir_piso(os.path.join(temp, "piso"))
@@ -506,4 +506,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    principal()

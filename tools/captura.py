@@ -20,7 +20,7 @@ import ventana as v  # noqa: E402
 
 # Columns a new piece enters in; the pieces sent to the walls leave them empty,
 # so no row fills and the picture keeps every piece dropped.
-ENTRADA = range(v.ENTRY_COLUMN, v.ENTRY_COLUMN + 3)
+ENTRADA = range(v.COLUMNA_ENTRADA, v.COLUMNA_ENTRADA + 3)
 PIEZAS = 6
 # The falling piece's lowest row in the picture, reached by gravity alone once
 # Down has brought it near, so that the picture is taken at the same step.
@@ -28,26 +28,26 @@ FILA_FINAL = 8
 
 
 def capturar(binario, fuentes, destino):
-    with v.Display() as pantalla, v.Game(pantalla, binario, fuentes,
-                                         extra_env={"GRAVANE_SEMILLA": v.SEMILLA_SIETE}) as game:
-        game.wait_window()
-        game.focus()
-        shot = game.wait_screen(v.is_game_frame, what="the first frame")
+    with v.Pantalla() as pantalla, v.Juego(pantalla, binario, fuentes,
+                                         entorno_extra={"GRAVANE_SEMILLA": v.SEMILLA_SIETE}) as juego:
+        juego.esperar_ventana()
+        juego.enfocar()
+        captura = juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame")
         asentadas = {}
         for n in range(PIEZAS):
-            v.move_to_wall(game, shot, asentadas, "Left" if n % 2 == 0 else "Right")
-            shot = v.drop_until_next(game, ENTRADA)
-            asentadas = {c: k for c, k in shot.board().items() if c[0] not in ENTRADA}
+            v.mover_a_la_pared(juego, captura, asentadas, "Left" if n % 2 == 0 else "Right")
+            captura = v.bajar_hasta_la_siguiente(juego, ENTRADA)
+            asentadas = {c: k for c, k in captura.tablero().items() if c[0] not in ENTRADA}
         # The new piece a few rows down, wholly in view.
-        game.press_until("Down", lambda s: v.lowest(v.falling(s, asentadas)) >= FILA_FINAL - 2,
-                         what="the new piece in view")
-        shot = game.wait_screen(lambda s: v.lowest(v.falling(s, asentadas)) == FILA_FINAL,
-                                what="the new piece at row %d" % FILA_FINAL)
-        shot.save_png(destino)
-        return game.esc_until_exit()
+        juego.pulsar_hasta("Down", lambda s: v.fila_mas_baja(v.pieza_que_cae(s, asentadas)) >= FILA_FINAL - 2,
+                         que="the new piece in view")
+        captura = juego.esperar_pantalla(lambda s: v.fila_mas_baja(v.pieza_que_cae(s, asentadas)) == FILA_FINAL,
+                                que="the new piece at row %d" % FILA_FINAL)
+        captura.guardar_png(destino)
+        return juego.esc_hasta_salir()
 
 
-def main():
+def principal():
     if len(sys.argv) not in (3, 4):
         sys.exit("usage: captura.py GAME_BINARY FONTS_FOLDER [PNG]")
     raiz = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
@@ -59,4 +59,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    principal()

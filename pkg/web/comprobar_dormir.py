@@ -23,7 +23,7 @@ def quitar_salida(orden):
                 os.remove(archivo)
 
 
-def main():
+def principal():
     orden = sys.argv[1:]
     enlace = subprocess.run(orden, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     dormilones = set()
@@ -48,4 +48,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(principal())

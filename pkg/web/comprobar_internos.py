@@ -33,7 +33,7 @@ def definido(js, nombre):
                      % re.escape(nombre), js) is not None
 
 
-def main():
+def principal():
     fallos, orden = sys.argv[1], sys.argv[2:]
     enlace = subprocess.run(orden)
     if enlace.returncode != 0:
@@ -61,4 +61,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(principal())

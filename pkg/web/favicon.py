@@ -6,7 +6,7 @@ import struct
 import sys
 
 
-def main():
+def principal():
     salida, pngs = sys.argv[1], [open(r, "rb").read() for r in sys.argv[2:]]
     cabeza = struct.pack("<HHH", 0, 1, len(pngs))
     entradas, cuerpo = b"", b""
@@ -21,4 +21,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    principal()

@@ -22,10 +22,10 @@ def ampliar(datos, n):
         grande = b"".join(linea[x:x + 3] * n for x in range(0, ancho * 3, 3))
         filas.extend([grande + b"\0" * (nueva - len(grande))] * n)
     pixeles = b"".join(filas)
-    info = struct.pack("<IiiHHIIiiII", 40, ancho * n, alto * n, 1, 24, 0, len(pixeles),
+    datos_info = struct.pack("<IiiHHIIiiII", 40, ancho * n, alto * n, 1, 24, 0, len(pixeles),
                        2834, 2834, 0, 0)
-    return struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixeles), 0, 0,
-                       14 + len(info)) + info + pixeles
+    return struct.pack("<2sIHHI", b"BM", 14 + len(datos_info) + len(pixeles), 0, 0,
+                       14 + len(datos_info)) + datos_info + pixeles
 
 
 if __name__ == "__main__":

@@ -55,17 +55,17 @@ def empaquetar(salida, base, archivo_fecha, entradas):
     temporal = salida + ".nuevo"
     with zipfile.ZipFile(temporal, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
         for nombre in sorted(entradas):
-            info = zipfile.ZipInfo(nombre, fecha)
-            info.compress_type = zipfile.ZIP_DEFLATED
-            info.create_system = 3  # Unix, so the permissions below are read
+            datos_info = zipfile.ZipInfo(nombre, fecha)
+            datos_info.compress_type = zipfile.ZIP_DEFLATED
+            datos_info.create_system = 3  # Unix, so the permissions below are read
             modo = 0o755 if nombre.endswith(".exe") else 0o644
-            info.external_attr = (0o100000 | modo) << 16
+            datos_info.external_attr = (0o100000 | modo) << 16
             with open(os.path.join(base, nombre), "rb") as f:
-                z.writestr(info, f.read())
+                z.writestr(datos_info, f.read())
     os.replace(temporal, salida)
 
 
-def main():
+def principal():
     if sys.argv[1:2] == ["--fecha"]:
         escribir_fecha(sys.argv[2], sys.argv[3])
     else:
@@ -73,4 +73,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    principal()

@@ -24,55 +24,55 @@ class PrimerCuadro(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.display = v.Display()
+        cls.pantalla = v.Pantalla()
 
     @classmethod
     def tearDownClass(cls):
-        cls.display.close()
+        cls.pantalla.cerrar()
 
     def primer_cuadro(self, binario, que):
-        with v.Game(self.display, binario, self.fuentes) as game:
-            game.wait_window()
-            self.assertEqual(game.title(), v.TITLE)
-            self.assertEqual(game.geometry(), (v.WIDTH, v.HEIGHT))
-            game.focus()
-            cuadro = game.wait_screen(v.is_game_frame, what=que)
-            game.close_button()
-            self.assertEqual(game.wait_exit(), 0)
+        with v.Juego(self.pantalla, binario, self.fuentes) as juego:
+            juego.esperar_ventana()
+            self.assertEqual(juego.titulo(), v.TITULO)
+            self.assertEqual(juego.geometria(), (v.ANCHO, v.ALTO))
+            juego.enfocar()
+            cuadro = juego.esperar_pantalla(v.es_cuadro_de_juego, que=que)
+            juego.boton_cerrar()
+            self.assertEqual(juego.esperar_salida(), 0)
         return cuadro
 
     def test_first_frame_is_the_native_builds(self):
         nativo = self.primer_cuadro(self.nativo, "the native build's first frame")
         ultima = []
 
-        def distintos(shot):
-            ultima[:] = [shot]
+        def distintos(captura):
+            ultima[:] = [captura]
             return [(x, y, c, nativo.pixel(x, y))
-                    for x, y, c in shot.pixels(0, 0, v.WIDTH - 1, v.HEIGHT - 1)
+                    for x, y, c in captura.pixeles(0, 0, v.ANCHO - 1, v.ALTO - 1)
                     if v.fija(x, y) and c != nativo.pixel(x, y)]
 
-        with v.Game(self.display, self.arm, self.fuentes) as game:
-            game.wait_window()
-            self.assertEqual(game.title(), v.TITLE)
-            self.assertEqual(game.geometry(), (v.WIDTH, v.HEIGHT))
-            game.focus()
+        with v.Juego(self.pantalla, self.arm, self.fuentes) as juego:
+            juego.esperar_ventana()
+            self.assertEqual(juego.titulo(), v.TITULO)
+            self.assertEqual(juego.geometria(), (v.ANCHO, v.ALTO))
+            juego.enfocar()
             # The first frames may still be reaching the screen: the picture is
             # waited for, and if it never comes, the last one is kept and reported.
             try:
-                cuadro = game.wait_screen(lambda s: v.is_game_frame(s) and not distintos(s),
-                                          what="the native build's unchanging picture")
-            except v.TimeoutExpired:
+                cuadro = juego.esperar_pantalla(lambda s: v.es_cuadro_de_juego(s) and not distintos(s),
+                                          que="the native build's unchanging picture")
+            except v.TiempoAgotado:
                 if not ultima:
                     raise
                 diferencia = distintos(ultima[0])
                 ruta = os.path.join(tempfile.gettempdir(), "gravane-arm-distinto.png")
-                ultima[0].save_png(ruta)
+                ultima[0].guardar_png(ruta)
                 self.fail("%d pixels differ (picture in %s): %s"
                           % (len(diferencia), ruta, diferencia[:10]))
             if os.environ.get("GRAVANE_CUADRO_PNG"):
-                cuadro.save_png(os.environ["GRAVANE_CUADRO_PNG"])
-            game.close_button()
-            self.assertEqual(game.wait_exit(), 0)
+                cuadro.guardar_png(os.environ["GRAVANE_CUADRO_PNG"])
+            juego.boton_cerrar()
+            self.assertEqual(juego.esperar_salida(), 0)
 
 
 if __name__ == "__main__":

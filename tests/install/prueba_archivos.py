@@ -22,8 +22,8 @@ TAMANOS = (16, 22, 24, 32, 48, 64, 128, 256)
 FORMATO_DEP5 = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
 
-def correr(*orden, **kw):
-    return subprocess.run(orden, capture_output=True, text=True, timeout=120, **kw)
+def correr(*orden, **opciones):
+    return subprocess.run(orden, capture_output=True, text=True, timeout=120, **opciones)
 
 
 def leer_entrada():

@@ -165,10 +165,10 @@ class Novedades(ConHechos, unittest.TestCase):
         self.assertEqual(re.findall(r"(?m)^\* (\w{3} \w{3} \d\d \d{4}) .* - (\S+)$", rpm),
                          [(d.strftime("%a %b %d %Y"), v + "-1") for d, v in zip(dias, versiones)])
         with open(os.path.join(obra, "paquete/changelog")) as f:
-            simple = f.read()
-        self.assertEqual(re.findall(r"(?m)^Orvel's Gravane Remake (\S+) \((\S+)\)$", simple),
+            sencilla = f.read()
+        self.assertEqual(re.findall(r"(?m)^Orvel's Gravane Remake (\S+) \((\S+)\)$", sencilla),
                          list(zip(versiones, fechas)))
-        self.assertIn("\n  * A note\n    on two lines.\n  * Another; with [brackets].\n", simple)
+        self.assertIn("\n  * A note\n    on two lines.\n  * Another; with [brackets].\n", sencilla)
 
 
     def test_a_packaging_fix_renumbers_the_newest_debian_entry_alone(self):

@@ -18,7 +18,7 @@ import ventana as v
 PREFIJO = None
 
 # The legend of keys, drawn once at start-up with both fonts.
-LEYENDA = (475, 350, v.WIDTH - 1, 440)
+LEYENDA = (475, 350, v.ANCHO - 1, 440)
 
 
 def copiar_arbol(prueba):
@@ -81,11 +81,11 @@ class Respuestas(unittest.TestCase):
 class Lanzador(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.display = v.Display()
+        cls.pantalla = v.Pantalla()
 
     @classmethod
     def tearDownClass(cls):
-        cls.display.close()
+        cls.pantalla.cerrar()
 
     def setUp(self):
         self.temp, self.arbol, self.comando = copiar_arbol(self)
@@ -93,25 +93,25 @@ class Lanzador(unittest.TestCase):
         self.carpeta = os.path.join(self.temp, "casa")
         os.mkdir(self.carpeta)
 
-    def start(self, **kwargs):
-        game = v.Game(self.display, self.comando, workdir=self.carpeta, **kwargs)
-        self.addCleanup(game.close)
-        return game
+    def arrancar(self, **opciones):
+        juego = v.Juego(self.pantalla, self.comando, carpeta_de_trabajo=self.carpeta, **opciones)
+        self.addCleanup(juego.cerrar)
+        return juego
 
     def test_plays_from_another_folder_and_quits_with_0(self):
-        game = self.start(strace=True)
-        game.wait_window()
+        juego = self.arrancar(strace=True)
+        juego.esperar_ventana()
         # Legend pixels in its colour mean both fonts were found and loaded.
-        shot = game.wait_screen(lambda s: s.count(v.TECLAS, *LEYENDA) > 200,
-                                what="the legend drawn in the installed fonts")
-        self.assertEqual({c for _, _, c in shot.pixels(*LEYENDA)}, {v.FONDO, v.TECLAS})
-        game.close_button()
-        self.assertEqual(game.wait_exit(), 0)
-        self.assertEqual(game.messages(), [])
+        captura = juego.esperar_pantalla(lambda s: s.contar(v.TECLAS, *LEYENDA) > 200,
+                                que="the legend drawn in the installed fonts")
+        self.assertEqual({c for _, _, c in captura.pixeles(*LEYENDA)}, {v.FONDO, v.TECLAS})
+        juego.boton_cerrar()
+        self.assertEqual(juego.esperar_salida(), 0)
+        self.assertEqual(juego.mensajes(), [])
         self.assertEqual(os.listdir(self.carpeta), [])
         # Each font is read once, and the font is made from the bytes that were checked.
-        abiertos = [os.path.basename(f) for f in game.opened_files()]
-        for fuente in v.FONT_FILES:
+        abiertos = [os.path.basename(f) for f in juego.archivos_abiertos()]
+        for fuente in v.ARCHIVOS_FUENTE:
             self.assertEqual(abiertos.count(fuente), 1, (fuente, abiertos))
 
     def test_failures_end_with_255(self):
@@ -127,10 +127,10 @@ class Lanzador(unittest.TestCase):
                 respaldo = ruta + ".aparte"
                 os.rename(ruta, respaldo)
                 try:
-                    game = self.start()
-                    self.assertEqual(game.wait_exit(), 255)
-                    self.assertEqual([m[-1:] for m in game.messages()], mensajes)
-                    self.assertIn(en_stderr, game.stderr())
+                    juego = self.arrancar()
+                    self.assertEqual(juego.esperar_salida(), 255)
+                    self.assertEqual([m[-1:] for m in juego.mensajes()], mensajes)
+                    self.assertIn(en_stderr, juego.salida_de_errores())
                 finally:
                     os.rename(respaldo, ruta)
 
@@ -143,10 +143,10 @@ class Lanzador(unittest.TestCase):
             os.symlink(shutil.which(nombre), os.path.join(herramientas, nombre))
         ruta = os.path.join(self.arbol, "share/gravane/fuente.pcx")
         os.remove(ruta)
-        game = self.start(extra_env={"PATH": herramientas})
-        self.assertEqual(game.wait_exit(), 255)
-        self.assertIn("Unable to load the game's fonts", game.stderr())
-        self.assertEqual(game.messages(), [])
+        juego = self.arrancar(entorno_extra={"PATH": herramientas})
+        self.assertEqual(juego.esperar_salida(), 255)
+        self.assertIn("Unable to load the game's fonts", juego.salida_de_errores())
+        self.assertEqual(juego.mensajes(), [])
 
 
 if __name__ == "__main__":

@@ -87,8 +87,8 @@ AVISOS_RPMLINT = {
 }
 
 
-def correr(*orden, timeout=300, **kw):
-    r = subprocess.run(orden, capture_output=True, text=True, timeout=timeout, **kw)
+def correr(*orden, plazo=300, **opciones):
+    r = subprocess.run(orden, capture_output=True, text=True, timeout=plazo, **opciones)
     if r.returncode != 0:
         raise AssertionError("%s failed (%d):\n%s%s" % (" ".join(orden), r.returncode,
                                                       r.stdout, r.stderr))

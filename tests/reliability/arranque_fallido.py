@@ -15,23 +15,23 @@ MEMORIA = "Not enough memory to start the game"
 FUENTES = "Unable to load the game's fonts"
 
 
-class ArranqueFallido(v.GameTestCase):
-    def terminar(self, **kwargs):
-        juego = self.start_bare(**kwargs)
-        estado = juego.wait_exit()
-        return estado, juego.messages(), juego.stderr()
+class ArranqueFallido(v.CasoDeJuego):
+    def terminar(self, **opciones):
+        juego = self.iniciar_sin_esperar(**opciones)
+        estado = juego.esperar_salida()
+        return estado, juego.mensajes(), juego.salida_de_errores()
 
     def con_shim(self, **variables):
         return {"LD_PRELOAD": SHIM, **variables}
 
     def test_sin_pantalla(self):
-        estado, mensajes, err = self.terminar(display=None)
+        estado, mensajes, err = self.terminar(pantalla=None)
         self.assertEqual(estado, 255, err)
         self.assertIn("graphics library", err)
 
     def test_modo_grafico_rechazado(self):
         # The library cannot make the screen's image: set_gfx_mode fails with its own text.
-        estado, mensajes, err = self.terminar(extra_env=self.con_shim(GRAVANE_FALLAR_XIMAGE="1"))
+        estado, mensajes, err = self.terminar(entorno_extra=self.con_shim(GRAVANE_FALLAR_XIMAGE="1"))
         self.assertEqual(estado, 255, err)
         self.assertEqual(len(mensajes), 1, mensajes)
         self.assertEqual(mensajes[0][-1], "Can not create XImage")
@@ -39,7 +39,7 @@ class ArranqueFallido(v.GameTestCase):
     def test_sin_memoria_para_el_buffer(self):
         # 680 x 480 pixels of 4 bytes: only the buffer is this big.
         estado, mensajes, err = self.terminar(
-            extra_env=self.con_shim(GRAVANE_FALLAR_TAMANO=str(680 * 480 * 4)))
+            entorno_extra=self.con_shim(GRAVANE_FALLAR_TAMANO=str(680 * 480 * 4)))
         self.assertEqual(estado, 255, err)
         self.assertEqual([m[-1] for m in mensajes], [MEMORIA])
 
@@ -49,19 +49,19 @@ class ArranqueFallido(v.GameTestCase):
         n = 1
         while True:
             with self.subTest(desde=n):
-                juego = self.start_bare(extra_env=self.con_shim(GRAVANE_FALLAR_DESDE=str(n)))
+                juego = self.iniciar_sin_esperar(entorno_extra=self.con_shim(GRAVANE_FALLAR_DESDE=str(n)))
                 try:
-                    estado = juego.wait_exit(4)
-                except v.TimeoutExpired:
+                    estado = juego.esperar_salida(4)
+                except v.TiempoAgotado:
                     estado = None
                 if estado is None:
                     self.assertGreater(n, 10, "the set-up cannot need so few allocations")
-                    juego.wait_window()
-                    juego.close_button()
-                    self.assertEqual(juego.wait_exit(), 0)
+                    juego.esperar_ventana()
+                    juego.boton_cerrar()
+                    self.assertEqual(juego.esperar_salida(), 0)
                     break
-                self.assertEqual(estado, 255, juego.stderr())
-                mensajes = juego.messages()
+                self.assertEqual(estado, 255, juego.salida_de_errores())
+                mensajes = juego.mensajes()
                 self.assertEqual(len(mensajes), 1, mensajes)
                 self.assertIn(mensajes[0][-1], (MEMORIA, FUENTES))
             n += 1
@@ -71,4 +71,4 @@ class ArranqueFallido(v.GameTestCase):
 
 if __name__ == "__main__":
     SHIM = os.path.abspath(sys.argv.pop(3))
-    v.main()
+    v.principal()

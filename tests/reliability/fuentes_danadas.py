@@ -29,8 +29,8 @@ A_CERO = object()  # the font's name is a link to /dev/zero
 def con_cabecera(datos, cambios):
     """A copy of the image with header fields replaced: [(offset, struct format, value)]."""
     b = bytearray(datos)
-    for pos, fmt, valor in cambios:
-        struct.pack_into(fmt, b, pos, valor)
+    for pos, formato, valor in cambios:
+        struct.pack_into(formato, b, pos, valor)
     return bytes(b)
 
 
@@ -159,15 +159,15 @@ def jugar_o_fallar(pantalla, juego, limite=60.0):
     import ventana as v
     fin = time.monotonic() + limite
     while time.monotonic() < fin:
-        rc = juego.proc.poll()
+        rc = juego.proceso.poll()
         if rc is not None:
             return "salida", rc
-        ventana = juego.find_window()
+        ventana = juego.buscar_ventana()
         if ventana:
-            juego.window = ventana
-            foto = pantalla.screenshot()
+            juego.ventana = ventana
+            foto = pantalla.capturar()
             try:
-                if foto.pixel(v.BOARD_X - 1, v.BOARD_Y - 1) == v.NEGRO and foto.board():
+                if foto.pixel(v.TABLERO_X - 1, v.TABLERO_Y - 1) == v.NEGRO and foto.tablero():
                     return "juega", None
             except AssertionError:
                 pass  # a frame only half copied to the screen yet
@@ -183,21 +183,21 @@ def ventana(binario, carpeta_fuentes):
     jugadas = []
     mas_lento = (0.0, "")
     inicio = time.monotonic()
-    with v.Display() as pantalla:
+    with v.Pantalla() as pantalla:
         for nombre, fuente, contenido in casos(carpeta_fuentes):
             trabajo = tempfile.mkdtemp(prefix="gravane-danada-")
-            for f in v.FONT_FILES:
+            for f in v.ARCHIVOS_FUENTE:
                 with open(os.path.join(carpeta_fuentes, f), "rb") as src:
                     colocar(trabajo, f, src.read())
             colocar(trabajo, fuente, contenido)
             t0 = time.monotonic()
-            with v.Game(pantalla, binario, workdir=trabajo) as juego:
+            with v.Juego(pantalla, binario, carpeta_de_trabajo=trabajo) as juego:
                 que, rc = jugar_o_fallar(pantalla, juego)
                 if que == "juega":
-                    juego.close_button()
+                    juego.boton_cerrar()
                     try:
-                        rc = juego.wait_exit(60)
-                    except v.TimeoutExpired:
+                        rc = juego.esperar_salida(60)
+                    except v.TiempoAgotado:
                         rc = None
                     if rc != 0:
                         fallos.append("%s: played but the close button gave status %s" % (nombre, rc))
@@ -206,9 +206,9 @@ def ventana(binario, carpeta_fuentes):
                 elif que == "colgada":
                     fallos.append("%s: neither played nor ended within the limit" % nombre)
                 else:
-                    mensajes = juego.messages()
+                    mensajes = juego.mensajes()
                     if rc != 255:
-                        fallos.append("%s: status %d (negative: signal)\n%s" % (nombre, rc, juego.stderr()))
+                        fallos.append("%s: status %d (negative: signal)\n%s" % (nombre, rc, juego.salida_de_errores()))
                     elif len(mensajes) != 1 or MENSAJE not in " ".join(mensajes[0]):
                         fallos.append("%s: message box %r" % (nombre, mensajes))
                     else:
@@ -217,7 +217,7 @@ def ventana(binario, carpeta_fuentes):
                     fallos.append("%s: the intact font did not play" % nombre)
             dt = time.monotonic() - t0
             mas_lento = max(mas_lento, (dt, nombre))
-            for f in v.FONT_FILES:
+            for f in v.ARCHIVOS_FUENTE:
                 ruta = os.path.join(trabajo, f)
                 if os.path.isdir(ruta) and not os.path.islink(ruta):
                     os.rmdir(ruta)

@@ -29,17 +29,17 @@ def rss_kb(pid):
         return int(re.search(r"VmRSS:\s*(\d+)", f.read()).group(1))
 
 
-fin_de_partida = v.is_game_over_box
+fin_de_partida = v.hay_cuadro_de_fin
 
 
 def rss_en_juego(juego):
     """Resident memory read with no game-over box up before or after, or None.
     The box holds a copy of the screen (1.3 MB) until it is left, so a reading
     taken with one up is not comparable with one taken in play."""
-    if fin_de_partida(juego.screenshot()):
+    if fin_de_partida(juego.capturar()):
         return None
-    rss = rss_kb(juego.proc.pid)
-    return None if fin_de_partida(juego.screenshot()) else rss
+    rss = rss_kb(juego.proceso.pid)
+    return None if fin_de_partida(juego.capturar()) else rss
 
 
 def cerrar(juego, limite):
@@ -47,88 +47,88 @@ def cerrar(juego, limite):
     a pause or a game-over box ends, and a piece may land in a game-over box
     at any moment, so a box or a pause still on the screen is ended (Enter,
     P) until the game has gone. Returns its status."""
-    juego.close_button()
+    juego.boton_cerrar()
 
     def terminado():
-        if not juego.running():
+        if not juego.en_marcha():
             return True
-        foto = juego.screenshot()
+        foto = juego.capturar()
         if fin_de_partida(foto):
-            juego.key("Return")
-        elif v.is_paused(foto):
-            juego.key("p")
+            juego.pulsar("Return")
+        elif v.esta_en_pausa(foto):
+            juego.pulsar("p")
         return False
-    v.wait_for(terminado, limite, interval=0.2, what="the game to end after the close button")
-    return juego.wait_exit()
+    v.esperar_a(terminado, limite, intervalo=0.2, que="the game to end after the close button")
+    return juego.esperar_salida()
 
 
 def soak(binario, fuentes, segundos, semilla, arranque=25.0):
     azar = random.Random(semilla)
     cifras = {"teclas": 0, "pausas": 0, "partidas_perdidas": 0}
-    with v.Display() as pantalla, v.Game(pantalla, binario, fuentes) as juego:
-        juego.wait_window(timeout=arranque * 4)
-        juego.focus()
-        juego.wait_screen(lambda s: s.pixel(v.BOARD_X - 1, v.BOARD_Y - 1) == v.NEGRO,
-                          timeout=arranque * 4, what="the first frame")
+    with v.Pantalla() as pantalla, v.Juego(pantalla, binario, fuentes) as juego:
+        juego.esperar_ventana(plazo=arranque * 4)
+        juego.enfocar()
+        juego.esperar_pantalla(lambda s: s.pixel(v.TABLERO_X - 1, v.TABLERO_Y - 1) == v.NEGRO,
+                          plazo=arranque * 4, que="the first frame")
         inicio = time.monotonic()
         rss_minuto = None
         pausa_pendiente = 0  # keys left before the P that ends the pause; 0: not paused
         while time.monotonic() - inicio < segundos:
-            if not juego.running():
+            if not juego.en_marcha():
                 raise AssertionError("the game died (status %s):\n%s"
-                                     % (juego.proc.returncode, juego.stderr()))
+                                     % (juego.proceso.returncode, juego.salida_de_errores()))
             if rss_minuto is None and time.monotonic() - inicio >= 60:
                 rss_minuto = rss_en_juego(juego)
             if pausa_pendiente == 1:
-                juego.key("p")
+                juego.pulsar("p")
                 pausa_pendiente = 0
             elif pausa_pendiente > 1:
                 pausa_pendiente -= 1
-                juego.key(azar.choice(TECLAS))
+                juego.pulsar(azar.choice(TECLAS))
             else:
                 r = azar.random()
                 if r < 0.03:
-                    juego.key("p")
+                    juego.pulsar("p")
                     cifras["pausas"] += 1
                     pausa_pendiente = azar.randint(1, 8)
                 elif r < 0.04:
-                    juego.key("Return")
+                    juego.pulsar("Return")
                 elif r < 0.07:
                     # Held long enough for the key repeat.
-                    juego.key(azar.choice(TECLAS), azar.randint(300, 700))
+                    juego.pulsar(azar.choice(TECLAS), azar.randint(300, 700))
                 else:
-                    juego.key(azar.choice(TECLAS), azar.randint(35, 80))
+                    juego.pulsar(azar.choice(TECLAS), azar.randint(35, 80))
             cifras["teclas"] += 1
             time.sleep(azar.uniform(0.0, 0.12))
             if cifras["teclas"] % 6 == 0 and pausa_pendiente == 0:
-                if fin_de_partida(juego.screenshot()):
+                if fin_de_partida(juego.capturar()):
                     cifras["partidas_perdidas"] += 1
-                    juego.key("Return")
+                    juego.pulsar("Return")
         # Leave play in a plain state, then close the window.
         if pausa_pendiente:
-            juego.key("p")
+            juego.pulsar("p")
         time.sleep(0.3)
-        if not juego.running():
+        if not juego.en_marcha():
             raise AssertionError("the game died (status %s):\n%s"
-                                 % (juego.proc.returncode, juego.stderr()))
+                                 % (juego.proceso.returncode, juego.salida_de_errores()))
 
         def fuera_del_cuadro():
-            if fin_de_partida(juego.screenshot()):
+            if fin_de_partida(juego.capturar()):
                 cifras["partidas_perdidas"] += 1
-                juego.press_until("Return", lambda s: not fin_de_partida(s), what="the box left")
+                juego.pulsar_hasta("Return", lambda s: not fin_de_partida(s), que="the box left")
             return rss_en_juego(juego)
-        rss_fin = v.wait_for(fuera_del_cuadro, arranque * 4, what="a memory reading in play")
+        rss_fin = v.esperar_a(fuera_del_cuadro, arranque * 4, que="a memory reading in play")
         estado = cerrar(juego, arranque * 4)
         if estado != 0:
             raise AssertionError("the close button gave status %s:\n%s"
-                                 % (estado, juego.stderr()))
+                                 % (estado, juego.salida_de_errores()))
         cifras["rss_minuto"] = rss_minuto
         cifras["rss_fin"] = rss_fin
         cifras["segundos"] = time.monotonic() - inicio
     return cifras
 
 
-def main():
+def principal():
     args = sys.argv[1:]
     log = None
     if "--valgrind" in args:
@@ -170,4 +170,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(principal())

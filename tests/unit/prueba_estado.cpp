@@ -126,21 +126,21 @@ TEST_P(Superpone, SoloCuentanLosBloques) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, Superpone,
-    ::testing::Values(CasoSuperpone{"EmptyGrid", TE, 4, 0, {}, false},
-                      CasoSuperpone{"BarOnHiddenRow0", BARRA, 4, 0, {{4, 0}}, true},
-                      CasoSuperpone{"BarOnHiddenRow1", BARRA, 4, 0, {{4, 1}}, true},
-                      CasoSuperpone{"BarBesideItsColumn", BARRA, 4, 0, {{5, 0}, {3, 3}}, false},
-                      CasoSuperpone{"SquareOverEmptyBoxCellsOnly",
+    ::testing::Values(CasoSuperpone{"RejillaVacia", TE, 4, 0, {}, false},
+                      CasoSuperpone{"BarraEnLaFilaOculta0", BARRA, 4, 0, {{4, 0}}, true},
+                      CasoSuperpone{"BarraEnLaFilaOculta1", BARRA, 4, 0, {{4, 1}}, true},
+                      CasoSuperpone{"BarraJuntoASuColumna", BARRA, 4, 0, {{5, 0}, {3, 3}}, false},
+                      CasoSuperpone{"CuadradoSoloSobreCeldasVaciasDeSuCaja",
                                     CUADRADO,
                                     4,
                                     0,
                                     {{4, 0}, {4, 1}, {5, 1}, {6, 2}, {7, 3}, {6, 3}},
                                     false},
-                      CasoSuperpone{"SquareOnOneBlock", CUADRADO, 4, 0, {{5, 3}}, true},
-                      CasoSuperpone{"TOnTheBottomRow", TE, 0, 18, {{0, 21}}, true},
-                      CasoSuperpone{"TOverItsEmptyCorner", TE, 0, 18, {{0, 20}, {2, 20}}, false},
-                      CasoSuperpone{"ZAtTheRightWall", ZETA, 7, 10, {{9, 13}}, true},
-                      CasoSuperpone{"ZUnderItsEmptyCell", ZETA, 7, 10, {{9, 12}, {7, 13}}, false}),
+                      CasoSuperpone{"CuadradoSobreUnBloque", CUADRADO, 4, 0, {{5, 3}}, true},
+                      CasoSuperpone{"TEnLaUltimaFila", TE, 0, 18, {{0, 21}}, true},
+                      CasoSuperpone{"TSobreSuEsquinaVacia", TE, 0, 18, {{0, 20}, {2, 20}}, false},
+                      CasoSuperpone{"ZEnLaParedDerecha", ZETA, 7, 10, {{9, 13}}, true},
+                      CasoSuperpone{"ZBajoSuCeldaVacia", ZETA, 7, 10, {{9, 12}, {7, 13}}, false}),
     [](const auto& info) { return std::string(info.param.caso); });
 
 TEST_F(Grilla, SobreGrillaVaciaCadaPiezaBajaHastaQueLaCajaTocaLaFila21) {
@@ -167,16 +167,16 @@ TEST_P(Debajo, SoloBloqueaUnaCeldaDirectamenteBajoUnBloque) {
 INSTANTIATE_TEST_SUITE_P(
     Casos, Debajo,
     ::testing::Values(
-        CasoSuperpone{"SquareBesideAnOccupiedCell", CUADRADO, 4, 10, {{6, 14}}, false},
-        CasoSuperpone{"SquareOverItsLeftColumn", CUADRADO, 4, 10, {{4, 14}}, true},
-        CasoSuperpone{"SquareOverItsRightColumn", CUADRADO, 4, 10, {{5, 14}}, true},
-        CasoSuperpone{"SquareCellTwoBelow", CUADRADO, 4, 10, {{4, 15}, {5, 15}}, false},
+        CasoSuperpone{"CuadradoJuntoAUnaCeldaOcupada", CUADRADO, 4, 10, {{6, 14}}, false},
+        CasoSuperpone{"CuadradoSobreSuColumnaIzquierda", CUADRADO, 4, 10, {{4, 14}}, true},
+        CasoSuperpone{"CuadradoSobreSuColumnaDerecha", CUADRADO, 4, 10, {{5, 14}}, true},
+        CasoSuperpone{"CuadradoConUnaCeldaDosMasAbajo", CUADRADO, 4, 10, {{4, 15}, {5, 15}}, false},
         // The S's right block sits in box row 2 over an empty box cell.
-        CasoSuperpone{"SUnderItsRaisedBlock", ESE, 3, 5, {{5, 8}}, true},
-        CasoSuperpone{"TWithCellsBesideItsStem", TE, 3, 5, {{3, 7}, {5, 7}}, false},
-        CasoSuperpone{"LInHiddenRows", ELE, 4, 0, {{4, 4}}, true},
-        CasoSuperpone{"BarInHiddenRows", BARRA, 4, 0, {{4, 4}}, true},
-        CasoSuperpone{"BarOnTheLastRowOverAnEmptyGrid", BARRA, 9, 18, {}, true}),
+        CasoSuperpone{"SBajoSuBloqueAlto", ESE, 3, 5, {{5, 8}}, true},
+        CasoSuperpone{"TConCeldasJuntoASuPie", TE, 3, 5, {{3, 7}, {5, 7}}, false},
+        CasoSuperpone{"LEnLasFilasOcultas", ELE, 4, 0, {{4, 4}}, true},
+        CasoSuperpone{"BarraEnLasFilasOcultas", BARRA, 4, 0, {{4, 4}}, true},
+        CasoSuperpone{"BarraEnLaUltimaFilaSobreRejillaVacia", BARRA, 9, 18, {}, true}),
     [](const auto& info) { return std::string(info.param.caso); });
 
 class Copia : public Grilla, public ::testing::WithParamInterface<int> {};

@@ -33,31 +33,31 @@ struct Danio {
 };
 
 const Danio DANIOS[] = {
-    {"Empty", [](Bytes& d) { d.clear(); }},
-    {"HeaderOnly", [](Bytes& d) { d.resize(128); }},
-    {"OneDataByte", [](Bytes& d) { d.resize(129); }},
-    {"HalfTheData", [](Bytes& d) { d.resize(128 + (finDeLosDatos(d) - 128) / 2); }},
-    {"LastDataByteMissing", [](Bytes& d) { d.resize(finDeLosDatos(d) - 1); }},
-    {"AbsurdWidth", [](Bytes& d) { poner16(d, 8, 60000); }},
-    {"AbsurdHeight", [](Bytes& d) { poner16(d, 10, 60000); }},
-    {"NoWidth",
+    {"Vacio", [](Bytes& d) { d.clear(); }},
+    {"SoloCabecera", [](Bytes& d) { d.resize(128); }},
+    {"UnByteDeDatos", [](Bytes& d) { d.resize(129); }},
+    {"LaMitadDeLosDatos", [](Bytes& d) { d.resize(128 + (finDeLosDatos(d) - 128) / 2); }},
+    {"FaltaElUltimoByte", [](Bytes& d) { d.resize(finDeLosDatos(d) - 1); }},
+    {"AnchoAbsurdo", [](Bytes& d) { poner16(d, 8, 60000); }},
+    {"AltoAbsurdo", [](Bytes& d) { poner16(d, 10, 60000); }},
+    {"SinAncho",
      [](Bytes& d) {
          poner16(d, 8, 0);
          poner16(d, 4, 5);
      }},
-    {"NoHeight",
+    {"SinAlto",
      [](Bytes& d) {
          poner16(d, 10, 0);
          poner16(d, 6, 5);
      }},
-    {"RowLengthShorterThanTheWidth", [](Bytes& d) { poner16(d, 66, 1); }},
-    {"RowLengthFarLongerThanTheWidth", [](Bytes& d) { poner16(d, 66, 30000); }},
-    {"OneBitPerPixel", [](Bytes& d) { d[3] = 1; }},
-    {"TwentyFourBitsPerPixel", [](Bytes& d) { d[3] = 24; }},
-    {"ThreePlanes", [](Bytes& d) { d[65] = 3; }},
-    {"NoPlanes", [](Bytes& d) { d[65] = 0; }},
-    {"WrongManufacturer", [](Bytes& d) { d[0] = 0x0B; }},
-    {"NotRunLengthEncoded", [](Bytes& d) { d[2] = 0; }},
+    {"FilaMasCortaQueElAncho", [](Bytes& d) { poner16(d, 66, 1); }},
+    {"FilaMuchoMasLargaQueElAncho", [](Bytes& d) { poner16(d, 66, 30000); }},
+    {"UnBitPorPixel", [](Bytes& d) { d[3] = 1; }},
+    {"VeinticuatroBitsPorPixel", [](Bytes& d) { d[3] = 24; }},
+    {"TresPlanos", [](Bytes& d) { d[65] = 3; }},
+    {"SinPlanos", [](Bytes& d) { d[65] = 0; }},
+    {"FabricanteErroneo", [](Bytes& d) { d[0] = 0x0B; }},
+    {"SinCodificarPorTramos", [](Bytes& d) { d[2] = 0; }},
 };
 
 class FuenteDaniada : public ::testing::TestWithParam<std::tuple<const char*, Danio>> {};
@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, FuenteDaniada,
                          ::testing::Combine(::testing::Values("fuente.pcx", "fuente2.pcx"),
                                             ::testing::ValuesIn(DANIOS)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param)[6] == '2' ? "Small"
-                                                                                  : "Large") +
+                             return std::string(std::get<0>(info.param)[6] == '2' ? "Pequena"
+                                                                                  : "Grande") +
                                     std::get<1>(info.param).caso;
                          });
 

@@ -131,9 +131,9 @@ TEST_P(Banderas, UnaPasadaAtiendeLasBanderasYLasBaja) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, Banderas,
-                         ::testing::Values(CasoBanderas{"Gravity", true, false, false, 1, 600},
-                                           CasoBanderas{"SpeedUp", false, true, false, 0, 582},
-                                           CasoBanderas{"AllThree", true, true, true, 2, 582}),
+                         ::testing::Values(CasoBanderas{"Gravedad", true, false, false, 1, 600},
+                                           CasoBanderas{"Aceleracion", false, true, false, 0, 582},
+                                           CasoBanderas{"LasTres", true, true, true, 2, 582}),
                          [](const auto& info) { return std::string(info.param.caso); });
 
 // The pass goes on after Down has lost the game: a pending gravity tick still

@@ -146,13 +146,13 @@ TEST_P(Movida, SoloUnBloqueSobreUnaCeldaOcupadaLaRechaza) {
 INSTANTIATE_TEST_SUITE_P(
     Casos, Movida,
     ::testing::Values(
-        CasoMovida{"LeftOntoABlock", TE, 4, {{3, 13}}, -1, 4},
-        CasoMovida{"RightOntoABlock", TE, 4, {{7, 13}}, 1, 4},
-        CasoMovida{"LeftBesideABlockUnderAnEmptyCell", TE, 4, {{3, 12}}, -1, 3},
+        CasoMovida{"IzquierdaContraUnBloque", TE, 4, {{3, 13}}, -1, 4},
+        CasoMovida{"DerechaContraUnBloque", TE, 4, {{7, 13}}, 1, 4},
+        CasoMovida{"IzquierdaJuntoAUnBloqueBajoCeldaVacia", TE, 4, {{3, 12}}, -1, 3},
         CasoMovida{
-            "RightWithBlocksUnderEmptyCellsOnly", CUADRADO, 4, {{6, 10}, {6, 11}, {8, 12}}, 1, 5},
-        CasoMovida{"LFootAtTheWall", ELE, 8, {}, 1, 8},
-        CasoMovida{"BarAtTheWall", BARRA, 9, {}, 1, 9}),
+            "DerechaConBloquesSoloBajoCeldasVacias", CUADRADO, 4, {{6, 10}, {6, 11}, {8, 12}}, 1, 5},
+        CasoMovida{"PieDeLaLEnLaPared", ELE, 8, {}, 1, 8},
+        CasoMovida{"BarraEnLaPared", BARRA, 9, {}, 1, 9}),
     [](const auto& info) { return std::string(info.param.caso); });
 
 TEST_F(PruebaJuego, LaBarraEnLaUltimaColumnaGiraEmpujadaHastaLaColumna6) {

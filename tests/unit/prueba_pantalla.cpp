@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Valores, PanelDelScore,
                                            std::make_pair(12345, "0000012345"),
                                            std::make_pair(INT_MAX, "2147483647")),
                          [](const auto& info) {
-                             return "Score" + std::to_string(info.param.first);
+                             return "Puntos" + std::to_string(info.param.first);
                          });
 
 // The bar at the entry has two blocks in the hidden rows and two on screen.
@@ -131,11 +131,11 @@ TEST_P(FueraDelTablero, LosBloquesFueraSeSaltan) {
 INSTANTIATE_TEST_SUITE_P(
     Casos, FueraDelTablero,
     ::testing::Values(
-        CasoFuera{"PastTheRightEdge", ".... / .... / .... / XXXX", 8, 10, {{8, 13}, {9, 13}}},
-        CasoFuera{"PastTheLeftEdge", ".... / .... / .... / XXXX", -2, 10, {{0, 13}, {1, 13}}},
-        CasoFuera{"BelowTheLastRow", "X... / X... / X... / X...", 0, 20, {{0, 20}, {0, 21}}},
-        CasoFuera{"InTheHiddenRows", "X... / X... / X... / X...", 3, -1, {{3, 2}}},
-        CasoFuera{"InsideEverywhere",
+        CasoFuera{"PasadoElBordeDerecho", ".... / .... / .... / XXXX", 8, 10, {{8, 13}, {9, 13}}},
+        CasoFuera{"PasadoElBordeIzquierdo", ".... / .... / .... / XXXX", -2, 10, {{0, 13}, {1, 13}}},
+        CasoFuera{"BajoLaUltimaFila", "X... / X... / X... / X...", 0, 20, {{0, 20}, {0, 21}}},
+        CasoFuera{"EnLasFilasOcultas", "X... / X... / X... / X...", 3, -1, {{3, 2}}},
+        CasoFuera{"DentroEnTodo",
                   ".... / .X.. / XX.. / X...",
                   0,
                   18,

@@ -118,9 +118,9 @@ TEST_P(Esperas, QuitanAmbosTemporizadoresYLosVuelvenAArmar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, Esperas,
-                         ::testing::Values(CasoEspera{"Pause", KEY_P, pausar},
-                                           CasoEspera{"GameOverEnter", KEY_ENTER, mensajeFinJuego},
-                                           CasoEspera{"GameOverEsc", KEY_ESC, mensajeFinJuego}),
+                         ::testing::Values(CasoEspera{"Pausa", KEY_P, pausar},
+                                           CasoEspera{"FinDePartidaEnter", KEY_ENTER, mensajeFinJuego},
+                                           CasoEspera{"FinDePartidaEsc", KEY_ESC, mensajeFinJuego}),
                          [](const auto& info) { return std::string(info.param.caso); });
 
 // A lost game gives way to the next: after Enter on the game-over box (let go

@@ -48,7 +48,7 @@ class Firefox:
     one WebDriver session; ancho x alto the page's viewport in CSS pixels."""
 
     def __init__(self, ancho=1360, alto=960):
-        self.proc = None
+        self.proceso = None
         self._zocalo = None
         self._resto = b""
         self._siguiente = 0
@@ -60,7 +60,7 @@ class Firefox:
                        MOZ_HEADLESS_HEIGHT=str(alto + 300))
         self._salida = open(os.path.join(self._perfil, "firefox.log"), "wb")
         try:
-            self.proc = subprocess.Popen(
+            self.proceso = subprocess.Popen(
                 [programa(), "--headless", "--marionette", "--no-remote",
                  "--profile", self._perfil],
                 env=entorno, stdin=subprocess.DEVNULL, stdout=self._salida,
@@ -71,21 +71,21 @@ class Firefox:
             self.version = self.capacidades["capabilities"]["browserVersion"]
             self.ventana(ancho, alto)
         except BaseException:
-            self.close()
+            self.cerrar()
             raise
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
-        self.close()
+        self.cerrar()
 
     def _conectar(self):
         ruta = os.path.join(self._perfil, "MarionetteActivePort")
         fin = time.monotonic() + LIMITE
         while True:
-            if self.proc.poll() is not None:
-                raise RuntimeError("firefox-esr ended (%d) before listening" % self.proc.returncode)
+            if self.proceso.poll() is not None:
+                raise RuntimeError("firefox-esr ended (%d) before listening" % self.proceso.returncode)
             try:
                 with open(ruta) as f:
                     puerto = int(f.read())
@@ -176,7 +176,7 @@ class Firefox:
         return base64.b64decode(self.orden("WebDriver:TakeScreenshot", full=False,
                                            hash=False)["value"])
 
-    def close(self):
+    def cerrar(self):
         if self._zocalo is not None:
             try:
                 self.orden("Marionette:Quit")
@@ -184,16 +184,16 @@ class Firefox:
                 pass
             self._zocalo.close()
             self._zocalo = None
-        if self.proc is not None:
+        if self.proceso is not None:
             try:
-                self.proc.wait(10)
+                self.proceso.wait(10)
             except subprocess.TimeoutExpired:
                 pass
             # Its helper processes go with it, before its profile is removed.
             try:
-                os.killpg(self.proc.pid, signal.SIGKILL)
+                os.killpg(self.proceso.pid, signal.SIGKILL)
             except (ProcessLookupError, PermissionError):
                 pass
-            self.proc.wait()
+            self.proceso.wait()
         self._salida.close()
         shutil.rmtree(self._perfil, ignore_errors=True)

@@ -103,7 +103,7 @@ class Servidor:
         self._http.pedidos = []
         self._http.danos = dict(danos or {})
         self._http.parado = threading.Event()
-        self.url = "http://127.0.0.1:%d/" % self._http.server_address[1]
+        self.direccion = "http://127.0.0.1:%d/" % self._http.server_address[1]
         self._hilo = threading.Thread(target=self._http.serve_forever, daemon=True)
         self._hilo.start()
 
@@ -111,7 +111,7 @@ class Servidor:
         """The paths asked for so far, in order."""
         return list(self._http.pedidos)
 
-    def close(self):
+    def cerrar(self):
         self._http.parado.set()
         self._http.shutdown()
         self._http.server_close()
@@ -120,7 +120,7 @@ class Servidor:
         return self
 
     def __exit__(self, *exc):
-        self.close()
+        self.cerrar()
 
 
 # ---------------------------------------------------------------- chromium
@@ -143,7 +143,7 @@ class Navegador:
     rather than running headless."""
 
     def __init__(self, ancho=1024, alto=768, estrangulado=False, entorno_x=None):
-        self.proc = None
+        self.proceso = None
         self._perfil = tempfile.mkdtemp(prefix="gravane-chromium-")
         self._siguiente = 0
         self._respuestas = {}
@@ -169,7 +169,7 @@ class Navegador:
         try:
             # The shell puts the two pipe ends on descriptors 3 and 4 (bash: dash
             # takes no descriptor above 9, as a second browser's may be).
-            self.proc = subprocess.Popen(
+            self.proceso = subprocess.Popen(
                 ["bash", "-c", 'exec "$0" "$@" 3<&%d 4>&%d' % (lee_chromium, escribe_chromium),
                  programa()] + opciones + ["about:blank"],
                 pass_fds=(lee_chromium, escribe_chromium), stdin=subprocess.DEVNULL,
@@ -184,14 +184,14 @@ class Navegador:
         try:
             self.version = self.enviar("Browser.getVersion")["product"]
         except BaseException:
-            self.close()
+            self.cerrar()
             raise
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
-        self.close()
+        self.cerrar()
 
     # -- the pipe
 
@@ -256,13 +256,13 @@ class Navegador:
 
     # -- tabs
 
-    def abrir(self, url, tactil=False, antes=None, fondo=False):
+    def abrir(self, direccion, tactil=False, antes=None, fondo=False):
         """A new tab at `url`, attached; tactil emulates a touch screen (and
         no mouse) from before the page loads, so the page sees touch; antes,
         if given, is called with the tab before it goes to the url; fondo
         opens it behind the others, hidden (Page.bringToFront shows it)."""
         # Behind, the tab is opened at its url: a navigation would show it.
-        objetivo = self.enviar("Target.createTarget", url=url if fondo else "about:blank",
+        objetivo = self.enviar("Target.createTarget", url=direccion if fondo else "about:blank",
                                background=fondo)["targetId"]
         sesion = self.enviar("Target.attachToTarget", targetId=objetivo, flatten=True)["sessionId"]
         pagina = Pagina(self, objetivo, sesion)
@@ -277,7 +277,7 @@ class Navegador:
         if antes is not None:
             antes(pagina)
         if not fondo:
-            pagina.enviar("Page.navigate", url=url)
+            pagina.enviar("Page.navigate", url=direccion)
         return pagina
 
     def procesos(self):
@@ -291,33 +291,33 @@ class Navegador:
                 except OSError:
                     continue
                 hijos.setdefault(int(campos[1]), []).append(int(nombre))
-        todos, pendientes = [], [self.proc.pid]
+        todos, pendientes = [], [self.proceso.pid]
         while pendientes:
             pid = pendientes.pop()
             todos.append(pid)
             pendientes.extend(hijos.get(pid, []))
         return todos
 
-    def close(self):
-        if self.proc is not None and self.proc.poll() is None:
+    def cerrar(self):
+        if self.proceso is not None and self.proceso.poll() is None:
             try:
                 self.enviar("Browser.close", limite=10)
-                self.proc.wait(10)
+                self.proceso.wait(10)
             except Exception:
                 pass
-            if self.proc.poll() is None:
+            if self.proceso.poll() is None:
                 try:
-                    os.killpg(self.proc.pid, signal.SIGKILL)
+                    os.killpg(self.proceso.pid, signal.SIGKILL)
                 except ProcessLookupError:
                     pass
-                self.proc.wait()
+                self.proceso.wait()
         # Helpers of chromium left in its process group die with it, and are
         # gone before its profile is removed (else they write into it anew).
-        if self.proc is not None:
+        if self.proceso is not None:
             fin = time.monotonic() + 10
             while time.monotonic() < fin:
                 try:
-                    os.killpg(self.proc.pid, signal.SIGKILL)
+                    os.killpg(self.proceso.pid, signal.SIGKILL)
                 except (ProcessLookupError, PermissionError):
                     break
                 time.sleep(0.05)
@@ -398,9 +398,9 @@ class Pagina:
     def tecla(self, nombre, abajo):
         """A key down (abajo true) or up, by its X keysym name; never marked
         as a repeat: the page sees one press per down."""
-        key, code, vk, texto = TECLAS[nombre]
+        pulsar, codigo, vk, texto = TECLAS[nombre]
         evento = {"type": ("keyDown" if texto else "rawKeyDown") if abajo else "keyUp",
-                  "key": key, "code": code, "windowsVirtualKeyCode": vk,
+                  "key": pulsar, "code": codigo, "windowsVirtualKeyCode": vk,
                   "nativeVirtualKeyCode": vk}
         if abajo and texto:
             evento["text"] = evento["unmodifiedText"] = texto

@@ -49,48 +49,48 @@ class Firefox(unittest.TestCase):
 
     def lienzo(self, ff):
         ancho, alto, datos = ff.guion("return " + w._LEER_LIENZO)
-        return w.shot_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(datos)))
+        return w.captura_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(datos)))
 
-    def esperar(self, ff, condicion, what):
-        return v.wait_for(lambda: (lambda s: s if condicion(s) else None)(self.lienzo(ff)),
-                          what=what)
+    def esperar(self, ff, condicion, que):
+        return v.esperar_a(lambda: (lambda s: s if condicion(s) else None)(self.lienzo(ff)),
+                          que=que)
 
     def test_plays_pauses_and_shows_whole_pixels(self):
         with nav.Servidor(self.carpeta) as servidor, marioneta.Firefox(ANCHO, ALTO) as ff:
-            ff.orden("WebDriver:Navigate", url=servidor.url)
-            estado = v.wait_for(lambda: (lambda e: e if e not in (None, "cargando") else None)(
-                ff.guion(LUGAR)[0]), what="the page to leave its loading")
+            ff.orden("WebDriver:Navigate", url=servidor.direccion)
+            estado = v.esperar_a(lambda: (lambda e: e if e not in (None, "cargando") else None)(
+                ff.guion(LUGAR)[0]), que="the page to leave its loading")
             self.assertEqual(estado, "jugando", "Firefox %s" % ff.version)
-            cuadro = self.esperar(ff, v.is_game_frame, "the first frame")
+            cuadro = self.esperar(ff, v.es_cuadro_de_juego, "the first frame")
 
             # On the screen: at the whole multiple that fits, every game pixel of
             # the unchanging picture a square of its colour.
-            _, escala, dpr, (x, y, a, b), _ = v.wait_for(
+            _, escala, dpr, (x, y, a, b), _ = v.esperar_a(
                 lambda: (lambda l: l if l[4] else None)(ff.guion(LUGAR)),
-                what="the fullscreen control out of sight")
-            self.assertEqual((dpr, escala, a, b), (1, str(ESCALA), v.WIDTH * ESCALA,
-                                                   v.HEIGHT * ESCALA))
+                que="the fullscreen control out of sight")
+            self.assertEqual((dpr, escala, a, b), (1, str(ESCALA), v.ANCHO * ESCALA,
+                                                   v.ALTO * ESCALA))
             self.assertEqual((x, y), (round(x), round(y)), "the picture off the pixels")
             png = ff.captura()
             carpeta = os.environ.get("GRAVANE_CAPTURAS")
             if carpeta:
                 with open(os.path.join(carpeta, "firefox.png"), "wb") as f:
                     f.write(png)
-            pantalla = w.shot_de_rgb(*nav.leer_png(png))
-            malos = [(px, py) for px, py, c in cuadro.pixels(0, 0, v.WIDTH - 1, v.HEIGHT - 1)
+            pantalla = w.captura_de_rgb(*nav.leer_png(png))
+            malos = [(px, py) for px, py, c in cuadro.pixeles(0, 0, v.ANCHO - 1, v.ALTO - 1)
                      if v.fija(px, py) and any(
                          pantalla.pixel(int(x) + ESCALA * px + i, int(y) + ESCALA * py + j) != c
                          for i in range(ESCALA) for j in range(ESCALA))]
             self.assertEqual(malos[:10], [], "blurred or wrong on the screen")
 
             # A key as the keyboard gives it moves the piece; P pauses.
-            pieza = self.esperar(ff, lambda s: len(s.board()) == 4 and v.leftmost(s.board()) > 0,
-                                 "the first piece in view").board()
+            pieza = self.esperar(ff, lambda s: len(s.tablero()) == 4 and v.columna_izquierda(s.tablero()) > 0,
+                                 "the first piece in view").tablero()
             ff.tecla("Left")
-            self.esperar(ff, lambda s: v.leftmost(s.board()) == v.leftmost(pieza) - 1,
+            self.esperar(ff, lambda s: v.columna_izquierda(s.tablero()) == v.columna_izquierda(pieza) - 1,
                          "the piece one column left")
             ff.tecla("p")
-            self.esperar(ff, v.is_paused, "the pause")
+            self.esperar(ff, v.esta_en_pausa, "the pause")
             if carpeta:
                 with open(os.path.join(carpeta, "firefox-pausa.png"), "wb") as f:
                     f.write(ff.captura())
@@ -102,7 +102,7 @@ class Firefox(unittest.TestCase):
         with open(os.path.join(sitio, "lejos.html"), "w") as f:
             f.write(MARCO_LEJOS)
         with nav.Servidor(sitio) as servidor, marioneta.Firefox(1024, 768) as ff:
-            ff.orden("WebDriver:Navigate", url=servidor.url + "lejos.html")
+            ff.orden("WebDriver:Navigate", url=servidor.direccion + "lejos.html")
 
             def en_el_marco(guion):
                 ff.en_marco("#f")
@@ -111,7 +111,7 @@ class Firefox(unittest.TestCase):
                 finally:
                     ff.arriba()
             estado = "return document.body && document.body.dataset.estado"
-            v.wait_for(lambda: en_el_marco(estado) == "clic", what="Click to play in the frame")
+            v.esperar_a(lambda: en_el_marco(estado) == "clic", que="Click to play in the frame")
             ff.tecla("x")
             self.assertEqual(ff.guion("return document.getElementById('antes').value"), "x",
                              "the frame took the host's keys")
@@ -124,19 +124,19 @@ class Firefox(unittest.TestCase):
             ff.en_marco("#f")
             ff.clic(a / 2, b / 2)
             ff.arriba()
-            v.wait_for(lambda: en_el_marco(estado) == "jugando", what="the game after the click")
+            v.esperar_a(lambda: en_el_marco(estado) == "jugando", que="the game after the click")
             self.assertEqual(ff.guion("return document.activeElement.id"), "f")
             ff.en_marco("#f")
-            pieza = self.esperar(ff, lambda s: len(s.board()) == 4, "a piece in view").board()
+            pieza = self.esperar(ff, lambda s: len(s.tablero()) == 4, "a piece in view").tablero()
             for tecla in DESPLAZAN:
                 ff.tecla(tecla)
-            self.esperar(ff, lambda s: s.board() != pieza, "the piece moved by the keys")
+            self.esperar(ff, lambda s: s.tablero() != pieza, "the piece moved by the keys")
             ff.arriba()
             self.assertEqual(ff.guion("return scrollY"), 1400, "the keys scrolled the host")
             ff.en_marco("#f")
             ff.tecla("Escape")
             ff.arriba()
-            v.wait_for(lambda: en_el_marco(estado) == "terminado", what="the cover after Esc")
+            v.esperar_a(lambda: en_el_marco(estado) == "terminado", que="the cover after Esc")
             ff.en_marco("#f")
             for tecla in DESPLAZAN[:-1]:  # Space would press "Play again"
                 ff.tecla(tecla)

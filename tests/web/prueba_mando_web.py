@@ -30,33 +30,33 @@ import casos_mando  # noqa: E402
 v = w.v
 
 
-class MandoWeb(casos_mando.CasosMando, v.GameTestCase):
+class MandoWeb(casos_mando.CasosMando, v.CasoDeJuego):
     def test_a_plays_again_from_the_cover(self):
-        game = self.con_pad()
-        self.assertEqual(game.esc_until_exit(), 0)
+        juego = self.con_pad()
+        self.assertEqual(juego.esc_hasta_salir(), 0)
         # The cover with its Play again: A presses it, and the page loads anew
         # (the mark set on this document goes with it) and plays.
-        v.wait_for(lambda: game.pagina.evaluar("!document.getElementById('fin').hidden"),
-                   what="the cover")
-        game.pagina.evaluar("window.marcaDeLaPrueba = 1")
+        v.esperar_a(lambda: juego.pagina.evaluar("!document.getElementById('fin').hidden"),
+                   que="the cover")
+        juego.pagina.evaluar("window.marcaDeLaPrueba = 1")
         cargada = "!window.marcaDeLaPrueba && document.body.dataset.estado === 'jugando'"
         def otra_vez():
             try:
-                return game.pagina.evaluar(cargada)
+                return juego.pagina.evaluar(cargada)
             except nav.ErrorProtocolo:
                 return False  # between two documents
-        for _ in range(int(v.DEFAULT_TIMEOUT / casos_mando.REINTENTO)):
+        for _ in range(int(v.PLAZO / casos_mando.REINTENTO)):
             self.pad.pulsar(self.numero, "A")
             try:
-                v.wait_for(otra_vez, casos_mando.REINTENTO, what="the page loaded anew")
+                v.esperar_a(otra_vez, casos_mando.REINTENTO, que="the page loaded anew")
                 break
-            except v.TimeoutExpired:
+            except v.TiempoAgotado:
                 pass
             finally:
                 self.pad.soltar(self.numero, "A")
         self.assertTrue(otra_vez(), "A on the cover did not play again")
-        game.proc = w._Proceso(game)  # the new page's game
-        game.wait_screen(v.is_game_frame, what="the new game's first frame")
+        juego.proceso = w._Proceso(juego)  # the new page's game
+        juego.esperar_pantalla(v.es_cuadro_de_juego, que="the new game's first frame")
 
 
 class MandoFirefox(unittest.TestCase):
@@ -70,23 +70,23 @@ class MandoFirefox(unittest.TestCase):
 
     def lienzo(self, ff):
         ancho, alto, datos = ff.guion("return " + w._LEER_LIENZO)
-        return w.shot_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(datos)))
+        return w.captura_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(datos)))
 
     def test_the_pad_moves_the_piece(self):
         numero = self.pad.enchufar()
         self.addCleanup(self.pad.desenchufar, numero)
         with nav.Servidor(self.carpeta) as servidor, marioneta.Firefox() as ff:
-            ff.orden("WebDriver:Navigate", url=servidor.url)
-            v.wait_for(lambda: self.lienzo(ff) if v.is_game_frame(self.lienzo(ff)) else None,
-                       what="the first frame")
-            pieza = v.wait_for(lambda: (lambda b: b if len(b) == 4 and v.leftmost(b) > 0 else
-                                        None)(self.lienzo(ff).board()), what="the first piece")
+            ff.orden("WebDriver:Navigate", url=servidor.direccion)
+            v.esperar_a(lambda: self.lienzo(ff) if v.es_cuadro_de_juego(self.lienzo(ff)) else None,
+                       que="the first frame")
+            pieza = v.esperar_a(lambda: (lambda b: b if len(b) == 4 and v.columna_izquierda(b) > 0 else
+                                        None)(self.lienzo(ff).tablero()), que="the first piece")
             juego = _Lienzo(self, ff)
             casos = casos_mando.CasosMando()
             casos.pad, casos.numero = self.pad, numero
-            casos.pulsar_hasta(juego, "DPAD_LEFT", lambda s: len(s.board()) == 4 and
-                               v.leftmost(s.board()) < v.leftmost(pieza), "the piece moved left")
-            casos.pulsar_hasta(juego, "START", v.is_paused, "the pause")
+            casos.pulsar_hasta(juego, "DPAD_LEFT", lambda s: len(s.tablero()) == 4 and
+                               v.columna_izquierda(s.tablero()) < v.columna_izquierda(pieza), "the piece moved left")
+            casos.pulsar_hasta(juego, "START", v.esta_en_pausa, "the pause")
 
 
 class _Lienzo:
@@ -95,17 +95,17 @@ class _Lienzo:
     def __init__(self, prueba, ff):
         self.prueba, self.ff = prueba, ff
 
-    def wait_screen(self, condicion, timeout=v.DEFAULT_TIMEOUT, what="the screen"):
+    def esperar_pantalla(self, condicion, plazo=v.PLAZO, que="the screen"):
         def una():
             try:
                 s = self.prueba.lienzo(self.ff)
                 return s if condicion(s) else None
             except AssertionError:
                 return None
-        return v.wait_for(una, timeout, what=what)
+        return v.esperar_a(una, plazo, que=que)
 
 
-def main():
+def principal():
     if len(sys.argv) < 3:
         sys.exit("usage: %s CARPETA_WEB FONTS [unittest options]" % sys.argv[0])
     w.usar_la_pagina(sys.argv[1], sys.argv[2])
@@ -121,4 +121,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    principal()

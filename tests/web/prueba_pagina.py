@@ -25,7 +25,7 @@ import navegador as nav  # noqa: E402
 import fuentes_danadas as fd  # noqa: E402
 
 v = w.v
-PantallaX, JuegoX = v.Display, v.Game  # the real X ones, kept before the page takes their place
+PantallaX, JuegoX = v.Pantalla, v.Juego  # the real X ones, kept before the page takes their place
 MENSAJE = "Unable to load the game's fonts"
 
 # The touch buttons: id, the key it holds.
@@ -168,9 +168,9 @@ def esperar_marcos(p):
 
 
 def leer_pantalla(pagina):
-    """The canvas of a tab, as a ventana.Shot."""
+    """The canvas of a tab, as a ventana.Captura."""
     ancho, alto, datos = pagina.evaluar(w._LEER_LIENZO)
-    return w.shot_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(datos)))
+    return w.captura_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(datos)))
 
 
 def captura(pagina, nombre):
@@ -182,10 +182,10 @@ def captura(pagina, nombre):
             f.write(w.base64.b64decode(r["data"]))
 
 
-def pieza(shot):
-    board = shot.board()
-    v.only_kind(board)
-    return board
+def pieza(foto):
+    tablero = foto.tablero()
+    v.tipo_unico(tablero)
+    return tablero
 
 
 def rect(juego, selector):
@@ -196,40 +196,40 @@ def rect(juego, selector):
         " })(document.querySelector(%r))" % selector)
 
 
-def distintos(shot, referencia):
+def distintos(foto, referencia):
     """The unchanging pixels where two pictures differ."""
     return [(x, y, c, referencia.pixel(x, y))
-            for x, y, c in shot.pixels(0, 0, v.WIDTH - 1, v.HEIGHT - 1)
+            for x, y, c in foto.pixeles(0, 0, v.ANCHO - 1, v.ALTO - 1)
             if v.fija(x, y) and c != referencia.pixel(x, y)]
 
 
-class Pagina(v.GameTestCase):
+class Pagina(v.CasoDeJuego):
     linux = None
     zip = None
 
     def linux_primer_cuadro(self):
-        with PantallaX() as pantalla, JuegoX(pantalla, self.linux, self.fonts) as juego:
-            juego.wait_window()
-            juego.focus()
-            cuadro = juego.wait_screen(v.is_game_frame, what="the Linux build's first frame")
-            self.assertEqual(juego.title(), v.TITLE)
-            juego.close_button()
-            self.assertEqual(juego.wait_exit(), 0)
+        with PantallaX() as pantalla, JuegoX(pantalla, self.linux, self.fuentes) as juego:
+            juego.esperar_ventana()
+            juego.enfocar()
+            cuadro = juego.esperar_pantalla(v.es_cuadro_de_juego, que="the Linux build's first frame")
+            self.assertEqual(juego.titulo(), v.TITULO)
+            juego.boton_cerrar()
+            self.assertEqual(juego.esperar_salida(), 0)
         return cuadro
 
     def test_first_frame_is_the_linux_builds_and_scales_crisply(self):
         nativo = self.linux_primer_cuadro()
-        juego = self.start_game(first_frame=False)
-        self.assertEqual(juego.title(), v.TITLE)
-        self.assertEqual(juego.geometry(), (v.WIDTH, v.HEIGHT))
+        juego = self.iniciar_juego(primer_cuadro=False)
+        self.assertEqual(juego.titulo(), v.TITULO)
+        self.assertEqual(juego.geometria(), (v.ANCHO, v.ALTO))
         ultima = []
 
         def igual(s):
             ultima[:] = [s]
-            return v.is_game_frame(s) and not distintos(s, nativo)
+            return v.es_cuadro_de_juego(s) and not distintos(s, nativo)
         try:
-            juego.wait_screen(igual, what="the Linux build's unchanging picture")
-        except v.TimeoutExpired:
+            juego.esperar_pantalla(igual, que="the Linux build's unchanging picture")
+        except v.TiempoAgotado:
             if not ultima:
                 raise
             self.fail("pixels differ: %s" % distintos(ultima[0], nativo)[:10])
@@ -240,21 +240,21 @@ class Pagina(v.GameTestCase):
             with self.subTest(window=(ancho, alto)):
                 juego.pagina.enviar("Emulation.setDeviceMetricsOverride", width=ancho,
                                     height=alto, deviceScaleFactor=1, mobile=False)
-                x, y, a, b = v.wait_for(
-                    lambda: (lambda r: r if r and r[2] == v.WIDTH * escala and
+                x, y, a, b = v.esperar_a(
+                    lambda: (lambda r: r if r and r[2] == v.ANCHO * escala and
                              abs(r[0] - (ancho - r[2]) / 2) <= 1 else None)(
-                        rect(juego, "#" + w.LIENZO)), what="the canvas at %d x" % escala)
-                self.assertEqual(b, v.HEIGHT * escala)
+                        rect(juego, "#" + w.LIENZO)), que="the canvas at %d x" % escala)
+                self.assertEqual(b, v.ALTO * escala)
                 self.assertLessEqual(abs(x - (ancho - a) / 2), 1, "not centred across")
                 self.assertTrue(0 <= y and y + b <= alto, "not wholly in the window")
-                pantalla, medida = juego.screen_capture()
+                pantalla, medida = juego.captura_de_pantalla()
                 self.assertEqual(medida, escala)
-                malos = [(px, py) for px, py, c in nativo.pixels(0, 0, v.WIDTH - 1, v.HEIGHT - 1)
+                malos = [(px, py) for px, py, c in nativo.pixeles(0, 0, v.ANCHO - 1, v.ALTO - 1)
                          if v.fija(px, py) and any(
                              pantalla.pixel(escala * px + i, escala * py + j) != c
                              for i in range(escala) for j in range(escala))]
                 self.assertEqual(malos[:10], [], "blurred or wrong on the screen")
-        self.assertEqual(juego.esc_until_exit(), 0)
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_fits_every_screen_in_whole_device_pixels_where_it_can(self):
         """One tab of each kind, its screen changed case after case (each
@@ -265,7 +265,7 @@ class Pagina(v.GameTestCase):
         for nombre, ancho, alto, dpr, tacto, escala, modo, seguro in PANTALLAS:
             with self.subTest(nombre):
                 if tacto not in paginas:
-                    paginas[tacto] = self.start_game(tactil=tacto)
+                    paginas[tacto] = self.iniciar_juego(tactil=tacto)
                 juego = paginas[tacto]
                 vertical = alto > ancho
                 juego.pagina.enviar("Emulation.setSafeAreaInsetsOverride", insets=seguro or {})
@@ -302,8 +302,8 @@ class Pagina(v.GameTestCase):
                 return None
             return d
         try:
-            return v.wait_for(lambda: lista(), timeout=10, what="the page laid out")
-        except v.TimeoutExpired:
+            return v.esperar_a(lambda: lista(), plazo=10, que="the page laid out")
+        except v.TiempoAgotado:
             if not ultima:
                 raise
             self.en_vista(ultima[0], tacto, escala, seguro)
@@ -320,7 +320,7 @@ class Pagina(v.GameTestCase):
             return (x >= s["left"] - 0.01 and y >= s["top"] - 0.01 and
                     x + a <= ancho - s["right"] + 0.01 and y + b <= alto - s["bottom"] + 0.01)
         self.assertTrue(dentro(x, y, a, b), "picture %s beyond %s" % (d["lienzo"], d["vista"]))
-        self.assertAlmostEqual(a / b, v.WIDTH / v.HEIGHT, delta=0.01)
+        self.assertAlmostEqual(a / b, v.ANCHO / v.ALTO, delta=0.01)
         self.assertEqual(d["scroll"][:2], [0, 0])
         self.assertLessEqual(d["scroll"][2], ancho, "the page scrolls across")
         self.assertLessEqual(d["scroll"][3], alto, "the page scrolls down")
@@ -336,13 +336,13 @@ class Pagina(v.GameTestCase):
                                  "%s over the picture" % boton)
         if escala:
             self.assertEqual(d["escala"], str(escala))
-            self.assertAlmostEqual(a * d["dpr"], v.WIDTH * escala, delta=0.05)
+            self.assertAlmostEqual(a * d["dpr"], v.ANCHO * escala, delta=0.05)
             for borde in (x, y):
                 self.assertAlmostEqual(borde * d["dpr"], round(borde * d["dpr"]), delta=0.05,
                                        msg="the picture off the device pixels")
         else:
             # Below one device pixel per game pixel, smoothed: else lines drop.
-            suave = a * d["dpr"] < v.WIDTH - 0.5
+            suave = a * d["dpr"] < v.ANCHO - 0.5
             self.assertEqual(d["escala"], "suavizada" if suave else "ajustada")
         self.assertEqual(d["suavizado"] == "auto", d["escala"] == "suavizada",
                          "image-rendering %s at scale %s" % (d["suavizado"], d["escala"]))
@@ -350,16 +350,16 @@ class Pagina(v.GameTestCase):
     def bloques_enteros(self, juego, pagina, d, escala):
         """Every unchanging game pixel of a strip across the playfield's borders
         and of the legend a square of escala x escala device pixels of its colour."""
-        cuadro = juego.screenshot()
+        cuadro = juego.capturar()
         x, y = d["lienzo"][:2]
         por = escala / d["dpr"]  # CSS pixels per game pixel
         for gx, gy, ga, gb in ((232, 300, 216, 4), (500, 440, 100, 20)):
             ancho, alto, rgb = pagina.captura_png(x + gx * por, y + gy * por, ga * por, gb * por)
             self.assertEqual((ancho, alto), (ga * escala, gb * escala))
-            shot = w.shot_de_rgb(ancho, alto, rgb)
+            foto = w.captura_de_rgb(ancho, alto, rgb)
             malos = [(gx + i, gy + j) for i in range(ga) for j in range(gb)
                      if v.fija(gx + i, gy + j) and any(
-                         shot.pixel(escala * i + k, escala * j + m) != cuadro.pixel(gx + i, gy + j)
+                         foto.pixel(escala * i + k, escala * j + m) != cuadro.pixel(gx + i, gy + j)
                          for k in range(escala) for m in range(escala))]
             self.assertEqual(malos[:10], [], "not whole blocks of %d device pixels" % escala)
 
@@ -374,27 +374,27 @@ class Pagina(v.GameTestCase):
             esperar_marcos(p)
             p.enviar("Emulation.setDeviceMetricsOverride", width=1024, height=900,
                      deviceScaleFactor=1, mobile=False)
-        juego = self.start_bare(tactil=True, consulta="marco.html", archivos={"marco.html": MARCO},
+        juego = self.iniciar_sin_esperar(tactil=True, consulta="marco.html", archivos={"marco.html": MARCO},
                                 antes=antes)
         anfitrion = juego.pagina
-        marco = v.wait_for(lambda: marco_de(self.display.navegador, anfitrion),
-                           what="the frame's target")
+        marco = v.esperar_a(lambda: marco_de(self.pantalla.navegador, anfitrion),
+                           que="the frame's target")
         self.addCleanup(setattr, juego, "pagina", anfitrion)
         juego.pagina = marco  # the picture and the state read in the frame
-        juego.display.pagina = anfitrion  # the keys to the tab, as a player's go
-        v.wait_for(lambda: marco.evaluar("document.body && document.body.dataset.estado") == "clic",
-                   what="Click to play in the frame")
+        juego.pantalla.pagina = anfitrion  # the keys to the tab, as a player's go
+        v.esperar_a(lambda: marco.evaluar("document.body && document.body.dataset.estado") == "clic",
+                   que="Click to play in the frame")
         self.assertEqual(anfitrion.evaluar("document.activeElement.id"), "antes",
                          "the frame took the host's keys at load")
         x, y, a, b = anfitrion.evaluar(RECT_MARCO)
         anfitrion.toque("touchStart", [(x + a / 2, y + 100)])
         anfitrion.toque("touchEnd", [])
-        juego.wait_screen(v.is_game_frame, what="the first frame in the frame")
+        juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame in the frame")
         self.assertEqual(anfitrion.evaluar("scrollY"), 0, "the focus scrolled the host")
-        antes = pieza(juego.screenshot())
+        antes = pieza(juego.capturar())
         for tecla in ("Down", "space", "Down"):
-            juego.key(tecla)
-        juego.wait_screen(lambda s: pieza(s) != antes, what="the piece moved by the keys")
+            juego.pulsar(tecla)
+        juego.esperar_pantalla(lambda s: pieza(s) != antes, que="the piece moved by the keys")
         self.assertEqual(anfitrion.evaluar("scrollY"), 0, "the keys scrolled the host")
         for ancho, alto, escala in MARCOS:
             with self.subTest(frame=(ancho, alto)):
@@ -419,33 +419,33 @@ class Pagina(v.GameTestCase):
         does anything); out of view the game pauses; after Tab a quiet word
         says to click the game, which plays on; the cover shows the score,
         and Enter plays again."""
-        juego = self.start_bare(consulta="lejos.html", archivos={"lejos.html": MARCO_LEJOS},
+        juego = self.iniciar_sin_esperar(consulta="lejos.html", archivos={"lejos.html": MARCO_LEJOS},
                                 antes=esperar_marcos)
         anfitrion = juego.pagina
-        marco = v.wait_for(lambda: marco_de(self.display.navegador, anfitrion, tactil=False),
-                           what="the frame's target")
+        marco = v.esperar_a(lambda: marco_de(self.pantalla.navegador, anfitrion, tactil=False),
+                           que="the frame's target")
         self.addCleanup(setattr, juego, "pagina", anfitrion)
         juego.pagina = marco
-        juego.display.pagina = anfitrion
+        juego.pantalla.pagina = anfitrion
         donde = ("document.body && [document.body.dataset.estado, document.body.dataset.vista, "
                  "!!window.Module && !!Module.calledRun]")
-        v.wait_for(lambda: marco.evaluar(donde) == ["clic", "no", False],
-                   what="Click to play, out of view, the game not begun")
+        v.esperar_a(lambda: marco.evaluar(donde) == ["clic", "no", False],
+                   que="Click to play, out of view, the game not begun")
         anfitrion.tecla("x", True)
         anfitrion.tecla("x", False)
-        v.wait_for(lambda: anfitrion.evaluar("document.getElementById('antes').value") == "x",
-                   what="the host's field typed into")
+        v.esperar_a(lambda: anfitrion.evaluar("document.getElementById('antes').value") == "x",
+                   que="the host's field typed into")
         anfitrion.evaluar("scrollTo(0, 1400)")
-        v.wait_for(lambda: marco.evaluar(donde) == ["clic", "si", False],
-                   what="in view, still waiting")
+        v.esperar_a(lambda: marco.evaluar(donde) == ["clic", "si", False],
+                   que="in view, still waiting")
         captura(anfitrion, "portal-espera")
         x, y, a, b = anfitrion.evaluar(RECT_MARCO)
         clic(anfitrion, x + a / 2, y + b / 2)
-        juego.wait_screen(v.is_game_frame, what="the first frame after the click")
-        antes = pieza(juego.screenshot())
+        juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame after the click")
+        antes = pieza(juego.capturar())
         for tecla in DESPLAZAN:
-            juego.key(tecla)
-        juego.wait_screen(lambda s: pieza(s) != antes, what="the piece moved by the keys")
+            juego.pulsar(tecla)
+        juego.esperar_pantalla(lambda s: pieza(s) != antes, que="the piece moved by the keys")
         self.assertEqual(anfitrion.evaluar("scrollY"), 1400, "the keys scrolled the host")
 
         def dichos():
@@ -455,35 +455,35 @@ class Pagina(v.GameTestCase):
             " '*'); f.postMessage({type: 'other', command: 'pause'}, '*');"
             " f.postMessage({type: 'gravane', command: 'pause'}, '*'); })"
             "(document.getElementById('f').contentWindow)")
-        juego.wait_screen(v.is_paused, what="the pause the host asked for")
-        v.wait_for(lambda: len(dichos()) >= 3, what="the host told of the pause")
+        juego.esperar_pantalla(v.esta_en_pausa, que="the pause the host asked for")
+        v.esperar_a(lambda: len(dichos()) >= 3, que="the host told of the pause")
         self.assertEqual(dichos(), [("gravane", "waiting"), ("gravane", "playing"),
                                     ("gravane", "paused")])
-        juego.key("p")
-        juego.wait_screen(lambda s: not v.is_paused(s), what="the pause ended by P")
+        juego.pulsar("p")
+        juego.esperar_pantalla(lambda s: not v.esta_en_pausa(s), que="the pause ended by P")
         anfitrion.evaluar("scrollTo(0, 0)")
         # Out of view the browser paints the frame no more: the game's state says.
-        v.wait_for(lambda: marco.evaluar("document.body.dataset.partida") == "paused",
-                   what="the pause out of view")
+        v.esperar_a(lambda: marco.evaluar("document.body.dataset.partida") == "paused",
+                   que="the pause out of view")
         anfitrion.evaluar("scrollTo(0, 1400)")
-        v.wait_for(lambda: marco.evaluar(donde)[1] == "si", what="back in view")
-        juego.key("p")
-        juego.wait_screen(lambda s: not v.is_paused(s), what="the pause ended by P")
+        v.esperar_a(lambda: marco.evaluar(donde)[1] == "si", que="back in view")
+        juego.pulsar("p")
+        juego.esperar_pantalla(lambda s: not v.esta_en_pausa(s), que="the pause ended by P")
 
         aviso = "!document.getElementById('aviso-teclas').hidden"
         self.assertFalse(marco.evaluar(aviso), "the hint shown with the keys")
         anfitrion.tecla("Tab", True)
         anfitrion.tecla("Tab", False)
-        v.wait_for(lambda: anfitrion.evaluar("document.activeElement.id") == "despues",
-                   what="Tab to leave the game")
-        v.wait_for(lambda: marco.evaluar(aviso), what="the hint to click the game")
+        v.esperar_a(lambda: anfitrion.evaluar("document.activeElement.id") == "despues",
+                   que="Tab to leave the game")
+        v.esperar_a(lambda: marco.evaluar(aviso), que="the hint to click the game")
         captura(anfitrion, "portal-sin-teclas")
-        antes = pieza(juego.screenshot())
-        juego.wait_screen(lambda s: pieza(s) != antes, what="the game playing on")
+        antes = pieza(juego.capturar())
+        juego.esperar_pantalla(lambda s: pieza(s) != antes, que="the game playing on")
         clic(anfitrion, x + a / 2, y + b / 2)
-        v.wait_for(lambda: not marco.evaluar(aviso), what="the hint gone with the keys back")
+        v.esperar_a(lambda: not marco.evaluar(aviso), que="the hint gone with the keys back")
 
-        self.assertEqual(juego.esc_until_exit(), 0)
+        self.assertEqual(juego.esc_hasta_salir(), 0)
         ultimo = anfitrion.evaluar("dichos[dichos.length - 1]")
         self.assertEqual(ultimo["state"], "over")
         self.assertEqual(marco.evaluar("document.getElementById('fin-puntos').textContent"),
@@ -491,34 +491,34 @@ class Pagina(v.GameTestCase):
         self.assertGreater(ultimo["score"], 0)
         # Space would press "Play again", which has the focus.
         for tecla in DESPLAZAN[:-1]:
-            juego.key(tecla)
+            juego.pulsar(tecla)
         self.assertEqual(anfitrion.evaluar("scrollY"), 1400, "the keys scrolled the host")
         self.assertEqual(marco.evaluar("document.body.dataset.estado"), "terminado")
         captura(anfitrion, "portal-fin")
-        juego.key("Return")
-        juego.proc.returncode = None
-        v.wait_for(lambda: marco.evaluar(donde)[0] == "jugando", what="played again by Enter")
+        juego.pulsar("Return")
+        juego.proceso.returncode = None
+        v.esperar_a(lambda: marco.evaluar(donde)[0] == "jugando", que="played again by Enter")
         self.assertEqual(anfitrion.evaluar("dichos[dichos.length - 1].state"), "playing")
 
     def test_click_to_play_holds_the_board_still(self):
         """Opened behind another tab the page cannot take the keys: it waits
         behind "Click to play", the game not begun, until a click."""
-        delante = self.display.navegador.abrir("about:blank")
+        delante = self.pantalla.navegador.abrir("about:blank")
         self.addCleanup(delante.cerrar)
-        juego = self.start_bare(antes=lambda p: (
+        juego = self.iniciar_sin_esperar(antes=lambda p: (
             p.enviar("Emulation.setFocusEmulationEnabled", enabled=False),
             delante.enviar("Page.bringToFront")))
         juego.pagina.esperar("document.body.dataset.estado === 'clic'", que="Click to play")
         self.assertFalse(juego.pagina.evaluar("!!Module.calledRun"), "the game began unseen")
-        self.assertFalse(v.is_game_frame(juego.screenshot()))
+        self.assertFalse(v.es_cuadro_de_juego(juego.capturar()))
         juego.pagina.enviar("Page.bringToFront")
         juego.pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
         x, y, a, b = rect(juego, "#empezar") or rect(juego, "#" + w.LIENZO)
         for tipo in ("mousePressed", "mouseReleased"):
             juego.pagina.enviar("Input.dispatchMouseEvent", type=tipo, x=x + a / 2, y=y + b / 2,
                                 button="left", clickCount=1)
-        juego.wait_screen(v.is_game_frame, what="the first frame after the click")
-        self.assertEqual(juego.esc_until_exit(), 0)
+        juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame after the click")
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_installable_and_offline_after_one_visit(self):
         """One visit leaves the game in the service worker's cache: with the
@@ -528,7 +528,7 @@ class Pagina(v.GameTestCase):
         waits: the open page says a new version is ready and keeps getting
         its own release's files; taken by its button, or at the next start,
         the page runs the new release whole, and its cache alone is left."""
-        juego = self.start_game()
+        juego = self.iniciar_juego()
         juego.pagina.esperar(
             "navigator.serviceWorker.controller !== null && caches.keys().then(k => "
             "k.length === 1 && k[0] === %r)" % ("gravane-" + v.VERSION), promesa=True,
@@ -538,18 +538,18 @@ class Pagina(v.GameTestCase):
         manifiesto = juego.pagina.enviar("Page.getAppManifest")
         self.assertEqual(manifiesto.get("errors"), [])
         datos = json.loads(manifiesto["data"])
-        self.assertEqual(datos["name"], v.TITLE[:-len(" " + v.VERSION)])
+        self.assertEqual(datos["name"], v.TITULO[:-len(" " + v.VERSION)])
         iconos = {(i["sizes"], i.get("purpose", "any")) for i in datos["icons"]}
         for icono in (("192x192", "any"), ("512x512", "any"), ("512x512", "maskable")):
             self.assertIn(icono, iconos)
-        puerto = int(juego.servidor.url.rsplit(":", 1)[1].strip("/"))
-        juego.servidor.close()
+        puerto = int(juego.servidor.direccion.rsplit(":", 1)[1].strip("/"))
+        juego.servidor.cerrar()
         juego.servidor = None
-        self.assertEqual(juego.esc_until_exit(), 0)
+        self.assertEqual(juego.esc_hasta_salir(), 0)
         juego.pagina.enviar("Page.reload", ignoreCache=True)
-        juego.proc.returncode = None
-        juego.wait_window()
-        juego.wait_screen(v.is_game_frame, what="the first frame with the server gone")
+        juego.proceso.returncode = None
+        juego.esperar_ventana()
+        juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame with the server gone")
         juego.servidor = nav.Servidor(juego.sitio, puerto=puerto)
 
         # Which release's page and game the tab runs, as the scripts say.
@@ -561,9 +561,9 @@ class Pagina(v.GameTestCase):
                 self.publicar(juego.sitio, release)
                 juego.pagina.evaluar(
                     "navigator.serviceWorker.getRegistration().then(r => r.update())", promesa=True)
-                v.wait_for(lambda: juego.pagina.evaluar(
+                v.esperar_a(lambda: juego.pagina.evaluar(
                     "!document.getElementById('version-nueva').hidden"),
-                    what="the word of a new version")
+                    que="the word of a new version")
                 self.assertEqual(juego.pagina.evaluar(
                     "caches.keys().then(k => k.sort())", promesa=True),
                     sorted(["gravane-" + (previa or v.VERSION), "gravane-" + release]))
@@ -576,20 +576,20 @@ class Pagina(v.GameTestCase):
                     x, y, a, b = rect(juego, "#tomar-version")
                     clic(juego.pagina, x + a / 2, y + b / 2)
                 else:  # the game ended, the page opened again
-                    self.assertEqual(juego.esc_until_exit(), 0)
+                    self.assertEqual(juego.esc_hasta_salir(), 0)
                     juego.pagina.enviar("Page.reload")
-                juego.proc.returncode = None
+                juego.proceso.returncode = None
                 ultima = []
 
                 def de_la_nueva():
                     ultima[:] = [self.sin_navegar(juego.pagina, corre)]
                     return ultima[0] == [release, release, "jugando"]
                 try:
-                    v.wait_for(de_la_nueva, what="the new release's page and game playing")
-                except v.TimeoutExpired:
+                    v.esperar_a(de_la_nueva, que="the new release's page and game playing")
+                except v.TiempoAgotado:
                     self.fail("the tab runs %s, not the whole of %s" % (ultima, release))
-                v.wait_for(lambda: juego.pagina.evaluar("caches.keys()", promesa=True) ==
-                           ["gravane-" + release], what="the new release's cache alone")
+                v.esperar_a(lambda: juego.pagina.evaluar("caches.keys()", promesa=True) ==
+                           ["gravane-" + release], que="the new release's cache alone")
                 self.assertTrue(juego.pagina.evaluar(
                     "document.getElementById('version-nueva').hidden"))
                 previa = release
@@ -616,21 +616,21 @@ class Pagina(v.GameTestCase):
     def test_fullscreen_and_its_esc_leave_the_game_playing(self):
         """The page's own control on a touch screen; the Esc that leaves
         fullscreen is the browser's, and the game plays on."""
-        juego = self.start_game(tactil=True)
+        juego = self.iniciar_juego(tactil=True)
         x, y, a, b = rect(juego, "#pantalla-completa")
         juego.pagina.toque("touchStart", [(x + a / 2, y + b / 2)])
         juego.pagina.toque("touchEnd", [])
         juego.pagina.esperar("document.fullscreenElement !== null", que="fullscreen")
         captura(juego.pagina, "pantalla-completa")
-        juego.key("Escape")
+        juego.pulsar("Escape")
         juego.pagina.esperar("document.fullscreenElement === null", que="fullscreen left by Esc")
         # Still playing: a key still moves the piece.
-        antes = pieza(juego.screenshot())
-        juego.key("Down")
-        juego.key("Down")
-        juego.wait_screen(lambda s: pieza(s) != antes, what="the game still playing")
+        antes = pieza(juego.capturar())
+        juego.pulsar("Down")
+        juego.pulsar("Down")
+        juego.esperar_pantalla(lambda s: pieza(s) != antes, que="the game still playing")
         self.assertEqual(juego.pagina.evaluar("document.body.dataset.estado"), "jugando")
-        self.assertEqual(juego.esc_until_exit(), 0)
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_hidden_it_never_plays_with_the_browsers_throttling(self):
         """In a browser that slows hidden pages' timers as players' browsers
@@ -638,8 +638,8 @@ class Pagina(v.GameTestCase):
         begins; hidden again (the tab loses the emulated focus that showed
         it), it goes into its pause and stays there, the board still, until
         shown again and P pressed."""
-        with nav.Navegador(estrangulado=True) as navegador, nav.Servidor(self.binary) as web:
-            pagina = navegador.abrir(web.url, fondo=True)
+        with nav.Navegador(estrangulado=True) as navegador, nav.Servidor(self.binario) as web:
+            pagina = navegador.abrir(web.direccion, fondo=True)
 
             def oculta_un_rato():
                 """Waits for the hidden page's timers to have run a few times."""
@@ -653,30 +653,30 @@ class Pagina(v.GameTestCase):
             pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
             pagina.esperar("document.body.dataset.estado === 'jugando'",
                            que="the game begun once shown")
-            antes = v.wait_for(lambda: (lambda s: s if v.is_game_frame(s) and pieza(s) else None)(
-                pantalla()), what="a piece falling")
+            antes = v.esperar_a(lambda: (lambda s: s if v.es_cuadro_de_juego(s) and pieza(s) else None)(
+                pantalla()), que="a piece falling")
             pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=False)
             oculta_un_rato()
             pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
-            quieta = v.wait_for(lambda: (lambda s: s if v.is_paused(s) else None)(pantalla()),
-                                what="the pause once shown")
-            self.assertLessEqual(v.lowest(pieza(quieta)) - v.lowest(pieza(antes)), 1,
+            quieta = v.esperar_a(lambda: (lambda s: s if v.esta_en_pausa(s) else None)(pantalla()),
+                                que="the pause once shown")
+            self.assertLessEqual(v.fila_mas_baja(pieza(quieta)) - v.fila_mas_baja(pieza(antes)), 1,
                                  "the piece fell while hidden")
             pagina.tecla("p", True)
             pagina.tecla("p", False)
-            v.wait_for(lambda: not v.is_paused(pantalla()), what="the pause ended by P")
+            v.esperar_a(lambda: not v.esta_en_pausa(pantalla()), que="the pause ended by P")
 
     def test_every_loading_failure_ends_in_a_message_with_a_retry(self):
         for que, danos, antes, consulta, luego, palabra in FALLOS:
             with self.subTest(que):
-                juego = self.start_bare(danos=danos, antes=antes, consulta=consulta,
+                juego = self.iniciar_sin_esperar(danos=danos, antes=antes, consulta=consulta,
                                         archivos={"marco.html": MARCO_AISLADO,
                                                   "portal.html": MARCO})
                 try:
                     pagina = juego.pagina
                     if consulta:
-                        pagina = v.wait_for(lambda: marco_de(self.display.navegador, juego.pagina),
-                                            what="the frame's target")
+                        pagina = v.esperar_a(lambda: marco_de(self.pantalla.navegador, juego.pagina),
+                                            que="the frame's target")
                     if luego:
                         pagina.esperar("document.body.dataset.estado === %r" % luego[0],
                                        que="the page's state " + luego[0])
@@ -691,7 +691,7 @@ class Pagina(v.GameTestCase):
                     self.assertTrue(dicho[1] or consulta, "no way to try again")
                     self.en_la_vista(pagina)
                 finally:
-                    juego.close()
+                    juego.cerrar()
 
     def en_la_vista(self, pagina):
         """The page's message box wholly within its viewport."""
@@ -700,11 +700,11 @@ class Pagina(v.GameTestCase):
                         "the message %s beyond the viewport %s" % ((x, y, a, b), (ancho, alto)))
 
     def test_touch_buttons(self):
-        sin = self.start_game()
+        sin = self.iniciar_juego()
         self.assertIsNone(rect(sin, "#tactil"), "touch buttons shown without a touch screen")
-        sin.close()
+        sin.cerrar()
 
-        juego = self.start_game(tactil=True)
+        juego = self.iniciar_juego(tactil=True)
         for boton in BOTONES:
             r = rect(juego, "#" + boton)
             self.assertIsNotNone(r, boton + " not shown on a touch screen")
@@ -719,51 +719,51 @@ class Pagina(v.GameTestCase):
             press of a key nobody reads keeps the library from repeating it."""
             juego.pagina.toque("touchStart", [centro(boton)])
             try:
-                juego.key(v.UNREAD_KEY, 30)
-                return juego.wait_screen(condicion, what=que)
+                juego.pulsar(v.TECLA_NO_LEIDA, 30)
+                return juego.esperar_pantalla(condicion, que=que)
             finally:
                 juego.pagina.toque("touchEnd", [])
 
         def en_vista(s):
             p = pieza(s)
-            return len(p) == 4 and v.lowest(p) >= 6
-        shot = tocar_hasta("t-bajar", lambda s: v.lowest(pieza(s)) >= 3, "Down by touch")
-        if not en_vista(shot):
-            shot = juego.wait_screen(en_vista, what="the piece in view")
-        col = v.leftmost(pieza(shot))
-        shot = tocar_hasta("t-izquierda", lambda s: v.leftmost(pieza(s)) == col - 1, "one left")
-        antes = pieza(shot)
-        forma = v.turned_clockwise(antes)
-        shot = tocar_hasta("t-girar", lambda s: len(pieza(s)) == 4 and
-                           v.normalise(pieza(s)) == forma, "the turn by touch")
-        shot = tocar_hasta("t-pausa", v.is_paused, "the pause by touch")
-        tocar_hasta("t-pausa", lambda s: not v.is_paused(s), "the pause ended by touch")
+            return len(p) == 4 and v.fila_mas_baja(p) >= 6
+        foto = tocar_hasta("t-bajar", lambda s: v.fila_mas_baja(pieza(s)) >= 3, "Down by touch")
+        if not en_vista(foto):
+            foto = juego.esperar_pantalla(en_vista, que="the piece in view")
+        columna = v.columna_izquierda(pieza(foto))
+        foto = tocar_hasta("t-izquierda", lambda s: v.columna_izquierda(pieza(s)) == columna - 1, "one left")
+        antes = pieza(foto)
+        forma = v.girada_a_la_derecha(antes)
+        foto = tocar_hasta("t-girar", lambda s: len(pieza(s)) == 4 and
+                           v.normalizar(pieza(s)) == forma, "the turn by touch")
+        foto = tocar_hasta("t-pausa", v.esta_en_pausa, "the pause by touch")
+        tocar_hasta("t-pausa", lambda s: not v.esta_en_pausa(s), "the pause ended by touch")
         # Held, the button repeats as a held key does: the piece to the wall.
         juego.pagina.toque("touchStart", [centro("t-derecha")])
         try:
-            juego.wait_screen(lambda s: v.rightmost(pieza(s)) == 9, what="held right to the wall")
+            juego.esperar_pantalla(lambda s: v.columna_derecha(pieza(s)) == 9, que="held right to the wall")
         finally:
             juego.pagina.toque("touchEnd", [])
         # Down held to the end of the game; Enter starts a new one.
         juego.pagina.toque("touchStart", [centro("t-bajar")])
         try:
-            juego.wait_screen(v.is_game_over_box, timeout=120, what="the game-over box",
-                              still=v.STILL)
+            juego.esperar_pantalla(v.hay_cuadro_de_fin, plazo=120, que="the game-over box",
+                              sin_cambios=v.SIN_CAMBIOS)
         finally:
             juego.pagina.toque("touchEnd", [])
-        tocar_hasta("t-enter", lambda s: not v.is_game_over_box(s) and len(s.board()) <= 4,
+        tocar_hasta("t-enter", lambda s: not v.hay_cuadro_de_fin(s) and len(s.tablero()) <= 4,
                     "a new game by touch")
-        self.assertEqual(juego.esc_until_exit(), 0)
+        self.assertEqual(juego.esc_hasta_salir(), 0)
         # On the cover after Esc the touch Enter presses "Play again".
         juego.pagina.toque("touchStart", [centro("t-enter")])
         juego.pagina.toque("touchEnd", [])
-        juego.proc.returncode = None
-        juego.wait_window()
-        juego.wait_screen(v.is_game_frame, what="the new game's first frame")
+        juego.proceso.returncode = None
+        juego.esperar_ventana()
+        juego.esperar_pantalla(v.es_cuadro_de_juego, que="the new game's first frame")
 
     def test_esc_ends_the_game_and_the_page_offers_another(self):
-        juego = self.start_game()
-        self.assertEqual(juego.esc_until_exit(), 0)
+        juego = self.iniciar_juego()
+        self.assertEqual(juego.esc_hasta_salir(), 0)
         self.assertIsNotNone(rect(juego, "#fin"), "no end notice")
         self.assertIn("ended", juego.pagina.evaluar("document.getElementById('fin').textContent"))
         # The picture covered: the game drew the next game's board before ending.
@@ -772,39 +772,39 @@ class Pagina(v.GameTestCase):
         for tipo in ("mousePressed", "mouseReleased"):
             juego.pagina.enviar("Input.dispatchMouseEvent", type=tipo, x=x + a / 2, y=y + b / 2,
                                 button="left", clickCount=1)
-        juego.proc.returncode = None
-        juego.wait_window()
-        juego.wait_screen(v.is_game_frame, what="the new game's first frame")
-        self.assertEqual(juego.esc_until_exit(), 0)
+        juego.proceso.returncode = None
+        juego.esperar_ventana()
+        juego.esperar_pantalla(v.es_cuadro_de_juego, que="the new game's first frame")
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_leaving_asks_only_while_a_game_is_played(self):
         """Leaving a game being played asks first; after Esc the cover shows
         the score, and Enter plays again without a question."""
-        juego = self.start_game()
-        juego.key("Down")  # the player's own input, which lets a page ask
-        dialogos = lambda: self.display.navegador.eventos("Page.javascriptDialogOpening",
+        juego = self.iniciar_juego()
+        juego.pulsar("Down")  # the player's own input, which lets a page ask
+        dialogos = lambda: self.pantalla.navegador.eventos("Page.javascriptDialogOpening",
                                                           juego.pagina.sesion)
         juego.pagina.evaluar("setTimeout(() => location.reload())")
-        dialogo = v.wait_for(lambda: dialogos(), what="the question before leaving")[0]
+        dialogo = v.esperar_a(lambda: dialogos(), que="the question before leaving")[0]
         self.assertEqual(dialogo["type"], "beforeunload")
         juego.pagina.enviar("Page.handleJavaScriptDialog", accept=False)
-        antes = pieza(juego.screenshot())
-        juego.key("Down")
-        juego.wait_screen(lambda s: pieza(s) != antes, what="the game still playing")
-        self.assertEqual(juego.esc_until_exit(), 0)
+        antes = pieza(juego.capturar())
+        juego.pulsar("Down")
+        juego.esperar_pantalla(lambda s: pieza(s) != antes, que="the game still playing")
+        self.assertEqual(juego.esc_hasta_salir(), 0)
         self.assertRegex(juego.pagina.evaluar("document.getElementById('fin-puntos').textContent"),
                          r"^Your score: [1-9]\d*$")
         captura(juego.pagina, "fin")
-        juego.key("Return")
-        juego.proc.returncode = None
-        juego.wait_window()
-        juego.wait_screen(v.is_game_frame, what="the new game's first frame")
+        juego.pulsar("Return")
+        juego.proceso.returncode = None
+        juego.esperar_ventana()
+        juego.esperar_pantalla(v.es_cuadro_de_juego, que="the new game's first frame")
         self.assertEqual(len(dialogos()), 1, "asked when leaving the cover")
 
     def test_the_browsers_full_screen_says_how_to_leave_it(self):
         """Entering the browser's own full screen (F11: the viewport becomes
         the screen) says that F11 leaves it and Esc ends the game."""
-        juego = self.start_game()
+        juego = self.iniciar_juego()
         aviso = "(a => a.hidden ? null : a.textContent)(document.getElementById('aviso-completa'))"
         # A window under the browser's bars, then the whole screen. The
         # emulated screen may change after the page's resize event: the page
@@ -813,17 +813,17 @@ class Pagina(v.GameTestCase):
             juego.pagina.enviar("Emulation.setDeviceMetricsOverride", width=1024, height=alto,
                                 deviceScaleFactor=1, mobile=False, screenWidth=1024,
                                 screenHeight=768)
-            v.wait_for(lambda: juego.pagina.evaluar("[innerHeight, screen.height]") ==
-                       [alto, 768], what="a viewport %d high" % alto)
+            v.esperar_a(lambda: juego.pagina.evaluar("[innerHeight, screen.height]") ==
+                       [alto, 768], que="a viewport %d high" % alto)
             if alto == 700:
                 juego.pagina.evaluar("dispatchEvent(new Event('resize'))")
                 self.dispuesta(juego.pagina, 1024, 700, False, 1)
                 self.assertIsNone(juego.pagina.evaluar(aviso), "a word in a window")
-        texto = v.wait_for(lambda: juego.pagina.evaluar(aviso), what="the word on full screen")
+        texto = v.esperar_a(lambda: juego.pagina.evaluar(aviso), que="the word on full screen")
         self.assertIn("F11", texto)
         self.assertIn("Esc ends the game", texto)
         captura(juego.pagina, "pantalla-del-navegador")
-        self.assertEqual(juego.esc_until_exit(), 0)
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_without_webassembly_or_scripts_the_page_says_so(self):
         def estrecha(p):
@@ -841,12 +841,12 @@ class Pagina(v.GameTestCase):
              "document.body.dataset.estado === 'error' && "
              "document.getElementById('mensaje-texto').innerText", "web server"),
         ]
-        with nav.Servidor(self.binary) as servidor:
+        with nav.Servidor(self.binario) as servidor:
             for que, antes, texto, palabra in casos:
                 with self.subTest(que):
-                    url = ("file://" + os.path.join(self.binary, "index.html")
-                           if que == "opened as a file" else servidor.url)
-                    pagina = self.display.navegador.abrir(url, antes=antes)
+                    direccion = ("file://" + os.path.join(self.binario, "index.html")
+                           if que == "opened as a file" else servidor.direccion)
+                    pagina = self.pantalla.navegador.abrir(direccion, antes=antes)
                     try:
                         dicho = pagina.esperar(texto, que="the page's notice")
                         self.assertIn(palabra, dicho)
@@ -862,9 +862,9 @@ class Pagina(v.GameTestCase):
         a missing one is a file the server lacks, as in the loading
         failures). Each plays or ends with the game's message and a way to
         try again."""
-        todas = [c for c in fd.casos(self.fonts) if isinstance(c[2], bytes)]
+        todas = [c for c in fd.casos(self.fuentes) if isinstance(c[2], bytes)]
         casos = []
-        for fuente in v.FONT_FILES:
+        for fuente in v.ARCHIVOS_FUENTE:
             suyas = [c for c in todas if c[1] == fuente]
             casos += suyas[::4]
         temp = tempfile.mkdtemp(prefix="gravane-danadas-web-")
@@ -873,27 +873,27 @@ class Pagina(v.GameTestCase):
         for nombre, fuente, contenido in casos:
             with self.subTest(case=nombre):
                 carpeta = tempfile.mkdtemp(dir=temp)
-                for f in v.FONT_FILES:
-                    shutil.copy(os.path.join(self.fonts, f), carpeta)
+                for f in v.ARCHIVOS_FUENTE:
+                    shutil.copy(os.path.join(self.fuentes, f), carpeta)
                 fd.colocar(carpeta, fuente, contenido)
-                juego = self.start_bare(fonts=carpeta)
+                juego = self.iniciar_sin_esperar(fuentes=carpeta)
                 try:
-                    que = v.wait_for(lambda: (
-                        "mensaje" if juego.proc.poll() is not None else
-                        "juega" if v.is_game_frame(juego.screenshot()) else None),
-                        what="the game to play or give its message")
+                    que = v.esperar_a(lambda: (
+                        "mensaje" if juego.proceso.poll() is not None else
+                        "juega" if v.es_cuadro_de_juego(juego.capturar()) else None),
+                        que="the game to play or give its message")
                     if que == "juega":
                         jugaron += 1
-                        self.assertEqual(juego.esc_until_exit(), 0)
+                        self.assertEqual(juego.esc_hasta_salir(), 0)
                     else:
                         mensajes += 1
-                        self.assertEqual(juego.wait_exit(), 255, juego.stderr())
-                        self.assertEqual(juego.messages(), [[MENSAJE]])
+                        self.assertEqual(juego.esperar_salida(), 255, juego.salida_de_errores())
+                        self.assertEqual(juego.mensajes(), [[MENSAJE]])
                         self.assertIsNotNone(rect(juego, "#reintentar"), "no way to try again")
                     if nombre.endswith("-intacta"):
                         self.assertEqual(que, "juega")
                 finally:
-                    juego.close()
+                    juego.cerrar()
         print("%d cases: %d played, %d gave the message" % (len(casos), jugaron, mensajes),
               file=sys.stderr)
 
@@ -902,7 +902,7 @@ class Pagina(v.GameTestCase):
         self.addCleanup(shutil.rmtree, temp, True)
         # The folder's files at the zip's top, where a game portal looks for index.html.
         with zipfile.ZipFile(self.zip) as z:
-            self.assertEqual(sorted(z.namelist()), sorted(os.listdir(self.binary)))
+            self.assertEqual(sorted(z.namelist()), sorted(os.listdir(self.binario)))
             z.extractall(temp)
         carpeta = temp
         # Port 0: the server takes a free port itself and names it on its first line
@@ -914,16 +914,16 @@ class Pagina(v.GameTestCase):
         linea = servidor.stdout.readline()
         puerto = re.search(r" port (\d+) ", linea)
         self.assertIsNotNone(puerto, "http.server's first line: %r" % linea)
-        url = "http://127.0.0.1:%s/" % puerto.group(1)
+        direccion = "http://127.0.0.1:%s/" % puerto.group(1)
 
         def responde():
             try:
-                with urllib.request.urlopen(url, timeout=5) as r:
+                with urllib.request.urlopen(direccion, timeout=5) as r:
                     return r.status == 200
             except OSError:
                 return servidor.poll() is not None and self.fail("http.server ended")
-        v.wait_for(responde, interval=0.1, what="http.server to answer")
-        pagina = self.display.navegador.abrir(url)
+        v.esperar_a(responde, intervalo=0.1, que="http.server to answer")
+        pagina = self.pantalla.navegador.abrir(direccion)
         self.addCleanup(pagina.cerrar)
 
         def cuadro():
@@ -934,15 +934,15 @@ class Pagina(v.GameTestCase):
             if not datos:
                 return None
             ancho, alto, b64 = datos
-            shot = w.shot_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(b64)))
+            foto = w.captura_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(b64)))
             try:
-                return v.is_game_frame(shot)
+                return v.es_cuadro_de_juego(foto)
             except AssertionError:
                 return None
-        v.wait_for(cuadro, what="the first frame from the unzipped folder")
+        v.esperar_a(cuadro, que="the first frame from the unzipped folder")
 
 
-def main():
+def principal():
     if len(sys.argv) < 5:
         sys.exit(__doc__)
     carpeta, fuentes, Pagina.linux, Pagina.zip = (os.path.abspath(a) for a in sys.argv[1:5])
@@ -951,4 +951,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    principal()

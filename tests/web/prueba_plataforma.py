@@ -42,25 +42,25 @@ COMPARAR_CON_LA_MEMORIA = """(() => {
 })()""" % w.LIENZO
 
 
-def pieza(shot):
-    board = shot.board()
-    v.only_kind(board)
-    return board
+def pieza(captura):
+    tablero = captura.tablero()
+    v.tipo_unico(tablero)
+    return tablero
 
 
-def en_vista(shot):
-    p = pieza(shot)
-    return len(p) == 4 and v.lowest(p) >= 2
+def en_vista(captura):
+    p = pieza(captura)
+    return len(p) == 4 and v.fila_mas_baja(p) >= 2
 
 
 def toques_seguidos(juego, tecla, n):
     """n presses and releases of a key (by its X name) in one task of the
     page's, so that all of them reach it within one pass of the game."""
-    key, code = (json.dumps(t) for t in nav.TECLAS[tecla][:2])
+    pulsar, codigo = (json.dumps(t) for t in nav.TECLAS[tecla][:2])
     juego.pagina.evaluar(
         "for (let i = 0; i < %d; i++) for (const t of ['keydown', 'keyup'])"
         " window.dispatchEvent(new KeyboardEvent(t, {key: %s, code: %s, cancelable: true}));"
-        % (n, key, code))
+        % (n, pulsar, codigo))
 
 
 def toques_a_50(juego, tecla, n):
@@ -72,21 +72,21 @@ def toques_a_50(juego, tecla, n):
         time.sleep(0.02)
 
 
-def tecla_de_distribucion(juego, key, code, abajo):
+def tecla_de_distribucion(juego, pulsar, codigo, abajo):
     """A key whose layout says `key` at the place `code` (as Dvorak's P sits
     where a QWERTY keyboard has R)."""
-    evento = {"type": "keyDown" if abajo else "keyUp", "key": key, "code": code}
+    evento = {"type": "keyDown" if abajo else "keyUp", "key": pulsar, "code": codigo}
     if abajo:
-        evento["text"] = evento["unmodifiedText"] = key
+        evento["text"] = evento["unmodifiedText"] = pulsar
     juego.pagina.enviar("Input.dispatchKeyEvent", **evento)
 
 
-class Plataforma(v.GameTestCase):
+class Plataforma(v.CasoDeJuego):
 
     def pieza_en_vista(self):
-        juego = self.start_game()
-        shot = juego.wait_screen(en_vista, what="the first piece in view")
-        return juego, shot
+        juego = self.iniciar_juego()
+        captura = juego.esperar_pantalla(en_vista, que="the first piece in view")
+        return juego, captura
 
     def test_every_tap_acts_once_however_short_and_close(self):
         """The piece walked to each wall by as many taps as columns: one lost
@@ -95,18 +95,18 @@ class Plataforma(v.GameTestCase):
                  ("50 a second, each press released at once", toques_a_50))
         for que, tocar in casos:
             with self.subTest(que):
-                juego, shot = self.pieza_en_vista()
-                p = pieza(shot)
-                izquierda, derecha = v.leftmost(p), 9 - v.rightmost(p)
+                juego, captura = self.pieza_en_vista()
+                p = pieza(captura)
+                izquierda, derecha = v.columna_izquierda(p), 9 - v.columna_derecha(p)
                 self.assertGreater(izquierda + derecha, 0)
                 tocar(juego, "Left", izquierda)
-                juego.wait_screen(lambda s: v.leftmost(pieza(s)) == 0, what="%d left" % izquierda)
+                juego.esperar_pantalla(lambda s: v.columna_izquierda(pieza(s)) == 0, que="%d left" % izquierda)
                 derecha += izquierda
                 tocar(juego, "Right", derecha)
-                juego.wait_screen(lambda s: v.rightmost(pieza(s)) == 9,
-                                  what="%d right" % derecha)
-                self.assertEqual(juego.esc_until_exit(), 0)
-                juego.close()
+                juego.esperar_pantalla(lambda s: v.columna_derecha(pieza(s)) == 9,
+                                  que="%d right" % derecha)
+                self.assertEqual(juego.esc_hasta_salir(), 0)
+                juego.cerrar()
 
     def test_letters_follow_the_keyboards_layout(self):
         """P where the layout puts it pauses, whatever key sits there on a
@@ -115,9 +115,9 @@ class Plataforma(v.GameTestCase):
         for pausado in (True, False):
             tecla_de_distribucion(juego, "p", "KeyR", True)
             tecla_de_distribucion(juego, "p", "KeyR", False)
-            juego.wait_screen(lambda s: v.is_paused(s) == pausado,
-                              what="P at R's place: %s" % ("paused" if pausado else "resumed"))
-        self.assertEqual(juego.esc_until_exit(), 0)
+            juego.esperar_pantalla(lambda s: v.esta_en_pausa(s) == pausado,
+                              que="P at R's place: %s" % ("paused" if pausado else "resumed"))
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_a_failure_after_the_first_sleep_reaches_the_page(self):
         """An error thrown under the game after it has slept (the key queue
@@ -129,7 +129,7 @@ class Plataforma(v.GameTestCase):
             "document.body.dataset.estado !== 'jugando' && document.body.dataset.estado",
             que="the page to hear")
         self.assertEqual(estado, "error")
-        self.assertIn("the key queue is broken", juego.messages()[0][0])
+        self.assertIn("the key queue is broken", juego.mensajes()[0][0])
 
     def test_the_canvas_shows_the_screen_exactly_from_changed_rectangles(self):
         """Moves, turns, drops, a new piece and the pause: after each, once the
@@ -145,25 +145,25 @@ class Plataforma(v.GameTestCase):
                 visto[:] = [juego.pagina.evaluar(COMPARAR_CON_LA_MEMORIA)]
                 return visto[0] if visto[0][0] == 0 else None
             try:
-                return v.wait_for(mirar, what=que)
-            except v.TimeoutExpired as e:
+                return v.esperar_a(mirar, que=que)
+            except v.TiempoAgotado as e:
                 raise AssertionError("%s: %d pixels differ, the first at %r"
                                      % (e, visto[0][0], visto[0][1])) from None
 
         teclas = ["Left", "Up", "Right", "Down", "Down", "Down"]
         for n in range(60):
-            juego.key(teclas[n % len(teclas)])
+            juego.pulsar(teclas[n % len(teclas)])
             igual("the canvas the same as the screen after %s" % teclas[n % len(teclas)])
-            if len(juego.screenshot().board()) > 4:
+            if len(juego.capturar().tablero()) > 4:
                 break  # the first piece settled and the next one is in
         else:
             self.fail("the first piece never settled")
-        juego.press_until("p", v.is_paused, what="the pause")
+        juego.pulsar_hasta("p", v.esta_en_pausa, que="the pause")
         _, _, rectangulos, pixeles = igual("the canvas the same as the screen in the pause")
-        self.assertLess(pixeles / rectangulos, v.WIDTH * v.HEIGHT / 4,
+        self.assertLess(pixeles / rectangulos, v.ANCHO * v.ALTO / 4,
                         "%d rectangles of %d pixels in all: whole frames put on the canvas"
                         % (rectangulos, pixeles))
-        self.assertEqual(juego.esc_until_exit(), 0)
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_playing_only_on_the_games_own_frame(self):
         """What the canvas shows at the moment the page says "playing"."""
@@ -174,36 +174,36 @@ class Plataforma(v.GameTestCase):
             "  window.__alJugar = window.__gravaneLeer();"
             "}).observe(document,"
             " {attributes: true, subtree: true, attributeFilter: ['data-estado']});")
-        with nav.Servidor(self.binary) as servidor:
-            pagina = self.display.navegador.abrir(servidor.url, antes=lambda p: p.enviar(
+        with nav.Servidor(self.binario) as servidor:
+            pagina = self.pantalla.navegador.abrir(servidor.direccion, antes=lambda p: p.enviar(
                 "Page.addScriptToEvaluateOnNewDocument", source=vigia))
             try:
                 ancho, alto, datos = pagina.esperar("window.__alJugar",
                                                     que="the page to say it plays")
-                shot = w.shot_de_rgba(ancho, alto, w.rgba_de_tramos(base64.b64decode(datos)))
-                self.assertTrue(v.is_game_frame(shot), "\"playing\" before the game drew")
+                captura = w.captura_de_rgba(ancho, alto, w.rgba_de_tramos(base64.b64decode(datos)))
+                self.assertTrue(v.es_cuadro_de_juego(captura), "\"playing\" before the game drew")
             finally:
                 pagina.cerrar()
 
     def test_a_hidden_page_pauses_the_game_as_p_does(self):
         juego, _ = self.pieza_en_vista()
         juego.pagina.evaluar(OCULTAR % "true")
-        juego.wait_screen(v.is_paused, what="the pause while hidden")
+        juego.esperar_pantalla(v.esta_en_pausa, que="the pause while hidden")
         juego.pagina.evaluar(OCULTAR % "false")
         # Back, it stays in the pause until P, and plays on after it.
-        juego.key("p")
-        juego.wait_screen(lambda s: not v.is_paused(s), what="the pause ended by P")
+        juego.pulsar("p")
+        juego.esperar_pantalla(lambda s: not v.esta_en_pausa(s), que="the pause ended by P")
         # Already paused, hiding the page changes nothing: P still ends it.
-        juego.key("p")
-        juego.wait_screen(v.is_paused, what="the pause by P")
+        juego.pulsar("p")
+        juego.esperar_pantalla(v.esta_en_pausa, que="the pause by P")
         juego.pagina.evaluar(OCULTAR % "true")
         juego.pagina.evaluar(OCULTAR % "false")
-        juego.key("p")
-        juego.wait_screen(lambda s: not v.is_paused(s), what="the pause ended by P")
-        self.assertEqual(juego.esc_until_exit(), 0)
+        juego.pulsar("p")
+        juego.esperar_pantalla(lambda s: not v.esta_en_pausa(s), que="the pause ended by P")
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
 
-def main():
+def principal():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     w.usar_la_pagina(*(os.path.abspath(a) for a in sys.argv[1:3]))
@@ -211,4 +211,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    principal()

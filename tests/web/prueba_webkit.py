@@ -45,11 +45,11 @@ class WebKit(unittest.TestCase):
 
     def lienzo(self, wk, leer=w._LEER_LIENZO):
         ancho, alto, datos = wk.guion("return " + leer)
-        return w.shot_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(datos)))
+        return w.captura_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(datos)))
 
-    def esperar(self, wk, condicion, what, leer=w._LEER_LIENZO):
-        return v.wait_for(lambda: (lambda s: s if condicion(s) else None)(
-            self.lienzo(wk, leer)), what=what)
+    def esperar(self, wk, condicion, que, leer=w._LEER_LIENZO):
+        return v.esperar_a(lambda: (lambda s: s if condicion(s) else None)(
+            self.lienzo(wk, leer)), que=que)
 
     def guardar(self, wk, nombre):
         carpeta = os.environ.get("GRAVANE_CAPTURAS")
@@ -59,36 +59,36 @@ class WebKit(unittest.TestCase):
                 f.write(png)
         return png
 
-    def jugar(self, wk, url=None):
+    def jugar(self, wk, direccion=None):
         """Loads the page (or waits for the one loading), through "Click to
         play" if it asks, to the first frame."""
-        if url:
-            wk.orden("POST", "url", url=url)
-        estado = v.wait_for(lambda: (lambda e: e if e not in (None, "cargando") else None)(
-            wk.guion(LUGAR)[0]), what="the page to leave its loading")
+        if direccion:
+            wk.orden("POST", "url", url=direccion)
+        estado = v.esperar_a(lambda: (lambda e: e if e not in (None, "cargando") else None)(
+            wk.guion(LUGAR)[0]), que="the page to leave its loading")
         if estado == "clic":
             boton = wk.orden("POST", "element", using="css selector", value="#empezar")
             wk.orden("POST", "element/%s/click" % next(iter(boton.values())))
-            estado = v.wait_for(lambda: (lambda e: e if e != "clic" else None)(
-                wk.guion(LUGAR)[0]), what="the page to play after the click")
+            estado = v.esperar_a(lambda: (lambda e: e if e != "clic" else None)(
+                wk.guion(LUGAR)[0]), que="the page to play after the click")
         self.assertEqual(estado, "jugando", "WebKit %s" % wk.version)
-        return self.esperar(wk, v.is_game_frame, "the first frame")
+        return self.esperar(wk, v.es_cuadro_de_juego, "the first frame")
 
     def test_whole_pixel_blocks_at_1x_and_2x(self):
         with nav.Servidor(self.carpeta) as servidor:
             for ancho, alto, escala in ((800, 600, 1), (1360, 960, 2)):
                 with self.subTest(escala=escala), webdriver.WebKit(ancho, alto) as wk:
-                    cuadro = self.jugar(wk, servidor.url)
-                    _, dice, dpr, (x, y, a, b), _ = v.wait_for(
+                    cuadro = self.jugar(wk, servidor.direccion)
+                    _, dice, dpr, (x, y, a, b), _ = v.esperar_a(
                         lambda: (lambda l: l if l[4] else None)(wk.guion(LUGAR)),
-                        what="the fullscreen control out of sight")
-                    self.assertEqual((dpr, dice, a, b), (1, str(escala), v.WIDTH * escala,
-                                                         v.HEIGHT * escala))
+                        que="the fullscreen control out of sight")
+                    self.assertEqual((dpr, dice, a, b), (1, str(escala), v.ANCHO * escala,
+                                                         v.ALTO * escala))
                     self.assertEqual((x, y), (round(x), round(y)), "the picture off the pixels")
-                    pantalla = w.shot_de_rgb(*nav.leer_png(self.guardar(
+                    pantalla = w.captura_de_rgb(*nav.leer_png(self.guardar(
                         wk, "webkit-%dx.png" % escala)))
                     malos = [(px, py) for px, py, c in
-                             cuadro.pixels(0, 0, v.WIDTH - 1, v.HEIGHT - 1)
+                             cuadro.pixeles(0, 0, v.ANCHO - 1, v.ALTO - 1)
                              if v.fija(px, py) and any(
                                  pantalla.pixel(int(x) + escala * px + i,
                                                 int(y) + escala * py + j) != c
@@ -102,28 +102,28 @@ class WebKit(unittest.TestCase):
                 # Loaded in a minimised window, the page waits behind "Click to
                 # play", the game not begun, and plays once shown and focused.
                 wk.orden("POST", "window/minimize")
-                wk.orden("POST", "url", url=servidor.url)
-                v.wait_for(lambda: wk.guion(LUGAR)[0] == "clic", what="Click to play")
+                wk.orden("POST", "url", url=servidor.direccion)
+                v.esperar_a(lambda: wk.guion(LUGAR)[0] == "clic", que="Click to play")
                 self.assertFalse(wk.guion("return !!Module.calledRun"), "the game began unseen")
                 wk.orden("POST", "window/maximize")
                 wk.ventana(1360, 960)
                 self.jugar(wk)
                 # One visit is enough: its worker in control with its cache.
-                v.wait_for(lambda: wk.guion(
+                v.esperar_a(lambda: wk.guion(
                     "caches.keys().then(k => window.__cacheListo = navigator.serviceWorker"
                     ".controller !== null && k.length === 1 && k[0].startsWith('gravane-'));"
                     "return window.__cacheListo === true"),
-                    what="the service worker in control with its cache")
-                pieza = self.esperar(wk, lambda s: len(s.board()) == 4 and
-                                     v.leftmost(s.board()) > 0, "the first piece in view").board()
+                    que="the service worker in control with its cache")
+                pieza = self.esperar(wk, lambda s: len(s.tablero()) == 4 and
+                                     v.columna_izquierda(s.tablero()) > 0, "the first piece in view").tablero()
                 wk.tecla("Left")
-                self.esperar(wk, lambda s: v.leftmost(s.board()) == v.leftmost(pieza) - 1,
+                self.esperar(wk, lambda s: v.columna_izquierda(s.tablero()) == v.columna_izquierda(pieza) - 1,
                              "the piece one column left")
                 wk.tecla("p")
-                self.esperar(wk, v.is_paused, "the pause")
+                self.esperar(wk, v.esta_en_pausa, "the pause")
                 self.guardar(wk, "webkit-pausa.png")
                 wk.tecla("p")
-                self.esperar(wk, lambda s: not v.is_paused(s), "the pause ended by P")
+                self.esperar(wk, lambda s: not v.esta_en_pausa(s), "the pause ended by P")
 
                 # Minimised, the page is hidden and the game pauses; back, it
                 # stays in the pause until P. A hidden page gets no animation
@@ -131,23 +131,23 @@ class WebKit(unittest.TestCase):
                 # on the canvas once back.
                 wk.orden("POST", "window/minimize")
                 self.assertEqual(wk.guion("return document.visibilityState"), "hidden")
-                self.esperar(wk, v.is_paused, "the pause drawn while minimised", LEER_MEMORIA)
+                self.esperar(wk, v.esta_en_pausa, "the pause drawn while minimised", LEER_MEMORIA)
                 wk.orden("POST", "window/maximize")
                 wk.ventana(1360, 960)
-                v.wait_for(lambda: wk.guion("return document.visibilityState") == "visible",
-                           what="the page visible again")
-                self.esperar(wk, v.is_paused, "the pause kept once back")
+                v.esperar_a(lambda: wk.guion("return document.visibilityState") == "visible",
+                           que="the page visible again")
+                self.esperar(wk, v.esta_en_pausa, "the pause kept once back")
                 wk.tecla("p")
-                self.esperar(wk, lambda s: not v.is_paused(s), "the pause ended by P")
+                self.esperar(wk, lambda s: not v.esta_en_pausa(s), "the pause ended by P")
 
                 # With the server gone a reload plays.
-                servidor.close()
+                servidor.cerrar()
                 servidor = None
                 wk.orden("POST", "refresh")
                 self.jugar(wk, wk.orden("GET", "url"))
         finally:
             if servidor is not None:
-                servidor.close()
+                servidor.cerrar()
 
 
 if __name__ == "__main__":

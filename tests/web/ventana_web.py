@@ -5,7 +5,7 @@
 (CARPETA_WEB: the folder `tools/run.sh web` leaves to be served; TEST: a
 module of ../window, or module.Class, or module.Class.test_name)
 
-Runs the test modules of ../window as they are, with ventana's Display and
+Runs the test modules of ../window as they are, with ventana's Pantalla and
 Game replaced: the display is one headless chromium per test class, the game
 one tab per test, opened on a copy of the folder served by a plain static
 server on 127.0.0.1. The screenshot is the page's canvas, read by JavaScript
@@ -76,64 +76,64 @@ def rgba_de_tramos(datos):
                     for k in range(0, len(palabras), 2))
 
 
-def shot_de_rgba(ancho, alto, rgba):
-    """A ventana.Shot of RGBA bytes."""
+def captura_de_rgba(ancho, alto, rgba):
+    """A ventana.Captura of RGBA bytes."""
     bgrx = bytearray(len(rgba))
     bgrx[0::4], bgrx[1::4], bgrx[2::4] = rgba[2::4], rgba[1::4], rgba[0::4]
-    return v.Shot(bytes(bgrx), ancho * 4, ancho, alto)
+    return v.Captura(bytes(bgrx), ancho * 4, ancho, alto)
 
 
-def shot_de_rgb(ancho, alto, rgb):
+def captura_de_rgb(ancho, alto, rgb):
     bgrx = bytearray(ancho * alto * 4)
     bgrx[0::4], bgrx[1::4], bgrx[2::4] = rgb[2::3], rgb[1::3], rgb[0::3]
-    return v.Shot(bytes(bgrx), ancho * 4, ancho, alto)
+    return v.Captura(bytes(bgrx), ancho * 4, ancho, alto)
 
 
 class PantallaWeb:
-    """In place of ventana.Display: one headless chromium, the keys to the
+    """In place of ventana.Pantalla: one headless chromium, the keys to the
     tab of the game now playing."""
 
     def __init__(self, ancho=1024, alto=768, entorno_x=None, **_opciones_de_x):
         self.navegador = nav.Navegador(ancho, alto, entorno_x=entorno_x)
         self.pagina = None
-        self.env = dict(os.environ)
+        self.entorno = dict(os.environ)
 
-    def close(self):
-        self.navegador.close()
+    def cerrar(self):
+        self.navegador.cerrar()
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
-        self.close()
+        self.cerrar()
 
-    def key_event(self, name, down):
-        self.pagina.tecla(name, down)
+    def evento_de_tecla(self, nombre, pulsada):
+        self.pagina.tecla(nombre, pulsada)
 
     @contextlib.contextmanager
-    def held(self, name):
+    def sostenida(self, nombre):
         """The key down for the block, pressed once. The page's library
         repeats only the key pressed last: a press and release of a key the
         game never reads, right after this one, keeps it from repeating this
         one while it stays down (as the Windows build's does)."""
-        self.key_event(name, True)
+        self.evento_de_tecla(nombre, True)
         try:
-            self.key_event(v.UNREAD_KEY, True)
-            self.key_event(v.UNREAD_KEY, False)
+            self.evento_de_tecla(v.TECLA_NO_LEIDA, True)
+            self.evento_de_tecla(v.TECLA_NO_LEIDA, False)
             yield
         finally:
-            self.key_event(name, False)
+            self.evento_de_tecla(nombre, False)
 
-    def key(self, name, hold_ms=v.KEY_HOLD_MS):
-        self.key_event(name, True)
+    def pulsar(self, nombre, sostener_ms=v.PULSACION_MS):
+        self.evento_de_tecla(nombre, True)
         try:
-            time.sleep(max(hold_ms, 30) / 1000.0)
+            time.sleep(max(sostener_ms, 30) / 1000.0)
         finally:
-            self.key_event(name, False)
+            self.evento_de_tecla(nombre, False)
 
 
 class _Proceso:
-    """What ventana.Game reads of its process, read from the page: running
+    """What ventana.Juego reads of its process, read from the page: running
     until the page says the game has ended, then the status it gives."""
 
     def __init__(self, juego):
@@ -158,9 +158,9 @@ class _Proceso:
 
     def wait(self, timeout=None):
         try:
-            return v.wait_for(lambda: self.poll() is not None, timeout or v.DEFAULT_TIMEOUT,
-                              what="the page to say the game ended") and self.returncode
-        except v.TimeoutExpired:
+            return v.esperar_a(lambda: self.poll() is not None, timeout or v.PLAZO,
+                              que="the page to say the game ended") and self.returncode
+        except v.TiempoAgotado:
             raise subprocess.TimeoutExpired("the page", timeout)
 
 
@@ -170,7 +170,7 @@ def copiar_sitio(origen, destino, fuentes=None):
     is missing from the copy."""
     shutil.copytree(origen, destino)
     if fuentes is not None:
-        for nombre in v.FONT_FILES:
+        for nombre in v.ARCHIVOS_FUENTE:
             ruta, propia = os.path.join(destino, nombre), os.path.join(fuentes, nombre)
             if os.path.exists(ruta):
                 os.remove(ruta)
@@ -179,8 +179,8 @@ def copiar_sitio(origen, destino, fuentes=None):
     return destino
 
 
-class JuegoWeb(v.Game):
-    """In place of ventana.Game: the page in a new tab.
+class JuegoWeb(v.Juego):
+    """In place of ventana.Juego: the page in a new tab.
 
     binary:  the web folder; fonts / workdir: a folder whose fonts replace the
     folder's own (see copiar_sitio); tactil: the tab emulates a touch screen;
@@ -192,37 +192,37 @@ class JuegoWeb(v.Game):
     page hands to the game's environment (nothing else of it means anything
     to a page)."""
 
-    def __init__(self, display, binary, fonts=None, workdir=None, strace=False,
-                 extra_env=None, tactil=False, consulta="", archivos=None, danos=None,
+    def __init__(self, pantalla, binario, fuentes=None, carpeta_de_trabajo=None, strace=False,
+                 entorno_extra=None, tactil=False, consulta="", archivos=None, danos=None,
                  antes=None):
-        if display is None or strace:
+        if pantalla is None or strace:
             raise unittest.SkipTest("a page has no display to lose and no files to trace")
-        self.display = display
-        self.window = None
-        self.origin = (0, 0)
+        self.pantalla = pantalla
+        self.ventana = None
+        self.origen = (0, 0)
         self.servidor = None
         self.pagina = None
         self._temp = tempfile.mkdtemp(prefix="gravane-web-")
-        semilla = (extra_env or {}).get("GRAVANE_SEMILLA")
+        semilla = (entorno_extra or {}).get("GRAVANE_SEMILLA")
         if semilla is not None:
             consulta += ("&" if "?" in consulta else "?") + urllib.parse.urlencode(
                 {"GRAVANE_SEMILLA": semilla})
         try:
-            self.sitio = copiar_sitio(binary, os.path.join(self._temp, "sitio"),
-                                      workdir if workdir is not None else fonts)
+            self.sitio = copiar_sitio(binario, os.path.join(self._temp, "sitio"),
+                                      carpeta_de_trabajo if carpeta_de_trabajo is not None else fuentes)
             for nombre, texto in (archivos or {}).items():
                 with open(os.path.join(self.sitio, nombre), "w") as f:
                     f.write(texto)
             self.servidor = nav.Servidor(self.sitio, danos)
-            self.pagina = display.navegador.abrir(self.servidor.url + consulta, tactil=tactil,
+            self.pagina = pantalla.navegador.abrir(self.servidor.direccion + consulta, tactil=tactil,
                                                   antes=antes)
-            display.pagina = self.pagina
-            self.proc = _Proceso(self)
+            pantalla.pagina = self.pagina
+            self.proceso = _Proceso(self)
         except BaseException:
-            self.close()
+            self.cerrar()
             raise
 
-    def wait_window(self, timeout=v.DEFAULT_TIMEOUT):
+    def esperar_ventana(self, plazo=v.PLAZO):
         """Waits until the page has its canvas and has left its loading state."""
         def lista():
             try:
@@ -231,84 +231,84 @@ class JuegoWeb(v.Game):
             except nav.ErrorProtocolo:
                 return False  # the page between two documents
             return estado not in (None, False, "", "cargando")
-        v.wait_for(lista, timeout, interval=0.05, what="the page's canvas")
-        self.window = LIENZO
-        return self.window
+        v.esperar_a(lista, plazo, intervalo=0.05, que="the page's canvas")
+        self.ventana = LIENZO
+        return self.ventana
 
-    def focus(self):
+    def enfocar(self):
         self.pagina.enviar("Page.bringToFront")
 
-    def title(self):
+    def titulo(self):
         return self.pagina.evaluar("document.title")
 
-    def geometry(self):
+    def geometria(self):
         return tuple(self.pagina.evaluar(
             "(c => [c.width, c.height])(document.getElementById(%r))" % LIENZO))
 
-    def screenshot(self):
+    def capturar(self):
         try:
             lectura = self.pagina.evaluar(_LEER_LIENZO)
         except nav.ErrorProtocolo:
             lectura = None  # the page between two documents: no picture yet
-        ancho, alto, datos = lectura or (v.WIDTH, v.HEIGHT, "")
-        rgba = rgba_de_tramos(base64.b64decode(datos)) or bytes(v.WIDTH * v.HEIGHT * 4)
-        return shot_de_rgba(ancho, alto, rgba)
+        ancho, alto, datos = lectura or (v.ANCHO, v.ALTO, "")
+        rgba = rgba_de_tramos(base64.b64decode(datos)) or bytes(v.ANCHO * v.ALTO * 4)
+        return captura_de_rgba(ancho, alto, rgba)
 
-    def screen_capture(self):
+    def captura_de_pantalla(self):
         """The canvas as the browser put it on the screen (composited, at the
-        page's scale), and that scale: (Shot in screen pixels, scale)."""
+        page's scale), and that scale: (Captura in screen pixels, scale)."""
         x, y, ancho, alto = self.pagina.evaluar(
             "(r => [r.x, r.y, r.width, r.height])"
             "(document.getElementById(%r).getBoundingClientRect())" % LIENZO)
         a, b, rgb = self.pagina.captura_png(x, y, ancho, alto)
-        return shot_de_rgb(a, b, rgb), ancho / v.WIDTH
+        return captura_de_rgb(a, b, rgb), ancho / v.ANCHO
 
-    def close_button(self):
+    def boton_cerrar(self):
         raise unittest.SkipTest("a page has no close button (what came before it passed)")
 
-    def messages(self):
+    def mensajes(self):
         texto = self.pagina.evaluar(
             "(m => m ? m.textContent.trim() : '')(document.getElementById('mensaje-texto'))")
         return [[texto]] if texto else []
 
-    def stderr(self):
+    def salida_de_errores(self):
         """What the page wrote on its console so far."""
         lineas = []
-        for e in self.display.navegador.eventos("Runtime.consoleAPICalled", self.pagina.sesion):
+        for e in self.pantalla.navegador.eventos("Runtime.consoleAPICalled", self.pagina.sesion):
             lineas.append(" ".join(str(a.get("value", a.get("description", "")))
                                    for a in e.get("args", [])))
         return "\n".join(lineas)
 
-    def opened_files(self):
+    def archivos_abiertos(self):
         raise unittest.SkipTest("a page's files are not traced")
 
-    def close(self):
+    def cerrar(self):
         if self.pagina is not None:
             self.pagina.cerrar()
-            if getattr(self.display, "pagina", None) is self.pagina:
-                self.display.pagina = None
+            if getattr(self.pantalla, "pagina", None) is self.pagina:
+                self.pantalla.pagina = None
             self.pagina = None
         if self.servidor is not None:
-            self.servidor.close()
+            self.servidor.cerrar()
             self.servidor = None
         shutil.rmtree(self._temp, ignore_errors=True)
 
 
 def usar_la_pagina(carpeta_web, fuentes):
-    """ventana's Display and Game become the browser's, for every test module.
+    """ventana's Pantalla and Juego become the browser's, for every test module.
     The version, for the title, is the folder's name's (gravane-VERSION-web)
     unless $GRAVANE_VERSION gives it."""
     nombre = os.path.basename(os.path.abspath(carpeta_web))
     if not os.environ.get("GRAVANE_VERSION") and re.fullmatch(r"gravane-(.+)-web", nombre):
         v.VERSION = re.fullmatch(r"gravane-(.+)-web", nombre).group(1)
-        v.TITLE = "Orvel's Gravane Remake " + v.VERSION
-    v.Display = PantallaWeb
-    v.Game = JuegoWeb
-    v.GameTestCase.binary = os.path.abspath(carpeta_web)
-    v.GameTestCase.fonts = os.path.abspath(fuentes)
+        v.TITULO = "Orvel's Gravane Remake " + v.VERSION
+    v.Pantalla = PantallaWeb
+    v.Juego = JuegoWeb
+    v.CasoDeJuego.binario = os.path.abspath(carpeta_web)
+    v.CasoDeJuego.fuentes = os.path.abspath(fuentes)
 
 
-def main():
+def principal():
     if len(sys.argv) < 4:
         sys.exit("usage: %s CARPETA_WEB FONTS TEST..." % sys.argv[0])
     usar_la_pagina(sys.argv[1], sys.argv[2])
@@ -318,4 +318,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    principal()

@@ -11,7 +11,7 @@ libwebkit2gtk-4.1-0 ships, in its automation mode, for a new session. The
 port is the system's choice, taken and let go just before the driver binds
 it (another taker in between only makes the driver fail to start, which is
 tried again). The MiniBrowser is a GTK window: it gets an Xvfb of its own
-(tests/window/ventana.py's Display). No Selenium: the python3 standard
+(tests/window/ventana.py's Pantalla). No Selenium: the python3 standard
 library and Debian's packages.
 """
 
@@ -29,7 +29,7 @@ import urllib.request
 import ventana_web as w
 
 v = w.v
-Pantalla = v.Display  # the X server, whatever ventana_web puts in its place
+Pantalla = v.Pantalla  # the X server, whatever ventana_web puts in its place
 LIMITE = 60.0
 PROGRAMA = "WebKitWebDriver"
 # Where Debian's WebKitGTK 4.1 puts its MiniBrowser, by architecture.
@@ -79,7 +79,7 @@ class WebKit:
     ancho x alto the page's viewport in CSS pixels (the display's scale 1)."""
 
     def __init__(self, ancho=1360, alto=960):
-        self.proc = None
+        self.proceso = None
         self.sesion = None
         self.pantalla = Pantalla(ancho + 400, alto + 400)
         try:
@@ -99,28 +99,28 @@ class WebKit:
             self.version = r["capabilities"]["browserVersion"]
             self.ventana(ancho, alto)
         except BaseException:
-            self.close()
+            self.cerrar()
             raise
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
-        self.close()
+        self.cerrar()
 
     def _arrancar(self):
         self.puerto = puerto_libre()
-        self.proc = subprocess.Popen(
-            [PROGRAMA, "--host=127.0.0.1", "--port=%d" % self.puerto], env=self.pantalla.env,
+        self.proceso = subprocess.Popen(
+            [PROGRAMA, "--host=127.0.0.1", "--port=%d" % self.puerto], env=self.pantalla.entorno,
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
 
     def _esperar_driver(self):
         fin = time.monotonic() + LIMITE
         while True:
-            if self.proc.poll() is not None:
+            if self.proceso.poll() is not None:
                 raise RuntimeError("WebKitWebDriver ended (%d) before listening on %d"
-                                   % (self.proc.returncode, self.puerto))
+                                   % (self.proceso.returncode, self.puerto))
             try:
                 self._pedir("GET", "/status")
                 return
@@ -165,8 +165,8 @@ class WebKit:
                 return
             self.orden("POST", "window/rect", width=fuera["width"] + ancho - dentro[0],
                        height=fuera["height"] + alto - dentro[1])
-            v.wait_for(lambda: self.orden("GET", "window/rect") != fuera,
-                       what="the window to take its new size")
+            v.esperar_a(lambda: self.orden("GET", "window/rect") != fuera,
+                       que="the window to take its new size")
         raise RuntimeError("the viewport stays %r, not %d x %d" % (dentro, ancho, alto))
 
     def tecla(self, nombre):
@@ -182,22 +182,22 @@ class WebKit:
         return base64.b64decode(self.orden("GET", "screenshot"))
 
     def _parar_driver(self):
-        if self.proc is None:
+        if self.proceso is None:
             return
         try:
-            os.killpg(self.proc.pid, signal.SIGTERM)
-            self.proc.wait(10)
+            os.killpg(self.proceso.pid, signal.SIGTERM)
+            self.proceso.wait(10)
         except (ProcessLookupError, PermissionError, subprocess.TimeoutExpired):
             pass
         # The MiniBrowser and its web processes go with it.
         try:
-            os.killpg(self.proc.pid, signal.SIGKILL)
+            os.killpg(self.proceso.pid, signal.SIGKILL)
         except (ProcessLookupError, PermissionError):
             pass
-        self.proc.wait()
-        self.proc = None
+        self.proceso.wait()
+        self.proceso = None
 
-    def close(self):
+    def cerrar(self):
         if self.sesion is not None:
             try:
                 self.orden("DELETE", "")
@@ -206,5 +206,5 @@ class WebKit:
             self.sesion = None
         self._parar_driver()
         if self.pantalla is not None:
-            self.pantalla.close()
+            self.pantalla.cerrar()
             self.pantalla = None

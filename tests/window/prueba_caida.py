@@ -10,55 +10,55 @@ ENTRADA = range(3, 7)  # columns that a piece in its catalogue shape covers when
 PERIODO_MAS_CORTO = 0.6 - 0.018
 
 
-def a_medias(board, anterior, kind, siguiente):
+def a_medias(tablero, anterior, tipo, siguiente):
     """Whether a board read is half the frame `anterior` (the piece falling
     at its entry column) and half the one after it: the piece a row lower, or
     settled on the floor with the next one entering."""
-    despues = [v.entry_cells_at(kind, v.lowest(anterior) - 2)]
-    if v.lowest(anterior) == v.LAST_ROW:
-        despues.append({**anterior, **v.entry_cells_at(siguiente, 0)})
-    if board in despues:
+    despues = [v.celdas_de_entrada_en(tipo, v.fila_mas_baja(anterior) - 2)]
+    if v.fila_mas_baja(anterior) == v.ULTIMA_FILA:
+        despues.append({**anterior, **v.celdas_de_entrada_en(siguiente, 0)})
+    if tablero in despues:
         return False  # the next frame whole
-    return any(v.half_copied(board, anterior, d) for d in despues)
+    return any(v.copiada_a_medias(tablero, anterior, d) for d in despues)
 
 
-class Caida(v.GameTestCase):
+class Caida(v.CasoDeJuego):
     def test_piece_falls_one_row_per_tick_and_settles_on_the_floor(self):
         inicio = time.monotonic()
-        game = self.start_game()
-        shot = game.screenshot()
-        kind = v.only_kind(shot.board())
-        entrada = v.lowest(v.entry_cells(kind))
-        panel = shot.next_piece()
-        forma = v.normalise(v.CATALOGUE[kind])
+        juego = self.iniciar_juego()
+        captura = juego.capturar()
+        tipo = v.tipo_unico(captura.tablero())
+        entrada = v.fila_mas_baja(v.celdas_de_entrada(tipo))
+        panel = captura.siguiente_pieza()
+        forma = v.normalizar(v.CATALOGO[tipo])
 
         # Follow the piece until a second one shows (more than four blocks). A
         # shot taken while the game copied the next frame over this one, half
         # of each, is taken again: on a slow machine a copy takes long enough
         # to be caught, and the piece read from it may lack a block.
         muestras = []
-        board = shot.board()
+        tablero = captura.tablero()
         while True:
-            anterior = board
+            anterior = tablero
 
             def entera(s):
-                b = s.board()
-                return b and not (b != anterior and a_medias(b, anterior, kind, panel[0]))
-            shot = game.wait_screen(entera, what="the board")
-            board = shot.board()
-            if len(board) > 4:
+                b = s.tablero()
+                return b and not (b != anterior and a_medias(b, anterior, tipo, panel[0]))
+            captura = juego.esperar_pantalla(entera, que="the board")
+            tablero = captura.tablero()
+            if len(tablero) > 4:
                 break
-            muestras.append((time.monotonic(), v.lowest(board), board, shot.next_piece()))
+            muestras.append((time.monotonic(), v.fila_mas_baja(tablero), tablero, captura.siguiente_pieza()))
             self.assertLess(len(muestras), 5000, "the piece never settled")
             time.sleep(0.02)
 
         filas = [m[1] for m in muestras]
-        for (t0, fila0, board0, _), (t1, fila1, board1, siguiente) in zip(muestras, muestras[1:]):
-            self.assertEqual(set(board1.values()), {kind})
-            self.assertEqual(v.leftmost(board1), v.ENTRY_COLUMN)
+        for (t0, fila0, tablero0, _), (t1, fila1, tablero1, siguiente) in zip(muestras, muestras[1:]):
+            self.assertEqual(set(tablero1.values()), {tipo})
+            self.assertEqual(v.columna_izquierda(tablero1), v.COLUMNA_ENTRADA)
             self.assertEqual(siguiente, panel, "the next-piece panel changed during the fall")
-            if len(board1) == 4:
-                self.assertEqual(v.normalise(board1), forma)
+            if len(tablero1) == 4:
+                self.assertEqual(v.normalizar(tablero1), forma)
             # One row per tick, never ahead of the clock: a tick never comes
             # early, though a late one may be followed closely by the next, so
             # by any moment the piece has fallen at most a row a period since
@@ -68,10 +68,10 @@ class Caida(v.GameTestCase):
         self.assertGreaterEqual(len(set(filas)), 12, filas)  # most rows were seen on the way
 
         # Settled with the bottom of its box on the last row, the next piece entering.
-        asentada = v.entry_cells_at(kind, 18)
-        self.assertEqual({c: k for c, k in board.items() if c in asentada}, asentada)
-        nueva = {c: k for c, k in board.items() if c not in asentada}
-        self.assertTrue(any(nueva == v.entry_cells_at(panel[0], fila) for fila in range(0, 4)),
+        asentada = v.celdas_de_entrada_en(tipo, 18)
+        self.assertEqual({c: k for c, k in tablero.items() if c in asentada}, asentada)
+        nueva = {c: k for c, k in tablero.items() if c not in asentada}
+        self.assertTrue(any(nueva == v.celdas_de_entrada_en(panel[0], fila) for fila in range(0, 4)),
                         (panel, nueva))
 
     def test_queue_over_several_pieces(self):
@@ -79,40 +79,40 @@ class Caida(v.GameTestCase):
         shows a whole piece of the catalogue again (which kind is the draw's);
         pieces moved to the sides and dropped with Down stay on the board block
         for block."""
-        game = self.start_game()
+        juego = self.iniciar_juego()
         asentadas = {}
         for n in range(5):
-            shot = game.screenshot()
-            kind = v.only_kind(v.falling(shot, asentadas))
-            panel = shot.next_piece()
-            self.assertEqual(panel[1], v.CATALOGUE[panel[0]])
+            captura = juego.capturar()
+            tipo = v.tipo_unico(v.pieza_que_cae(captura, asentadas))
+            panel = captura.siguiente_pieza()
+            self.assertEqual(panel[1], v.CATALOGO[panel[0]])
 
             # To the left wall or to the right wall, clear of the entry columns,
             # a column a press; then Down held until the next piece shows.
-            v.move_to_wall(game, shot, asentadas, "Left" if n % 2 == 0 else "Right")
-            shot = v.drop_until_next(game, ENTRADA)
-            board = shot.board()
-            nueva = {c: k for c, k in board.items() if c[0] in ENTRADA}
+            v.mover_a_la_pared(juego, captura, asentadas, "Left" if n % 2 == 0 else "Right")
+            captura = v.bajar_hasta_la_siguiente(juego, ENTRADA)
+            tablero = captura.tablero()
+            nueva = {c: k for c, k in tablero.items() if c[0] in ENTRADA}
             self.assertEqual(set(nueva.values()), {panel[0]}, "the queue skipped a piece")
-            lados = {c: k for c, k in board.items() if c[0] not in ENTRADA}
+            lados = {c: k for c, k in tablero.items() if c[0] not in ENTRADA}
             self.assertEqual(len(lados), 4 * (n + 1), lados)
             self.assertEqual({c: k for c, k in lados.items() if c in asentadas}, asentadas)
-            self.assertEqual({k for c, k in lados.items() if c not in asentadas}, {kind})
+            self.assertEqual({k for c, k in lados.items() if c not in asentadas}, {tipo})
             asentadas = lados
 
             # Once wholly in view, the new piece has the shape the panel showed.
-            shot = game.wait_screen(
-                lambda s: len([c for c in s.board() if c not in asentadas]) == 4,
-                what="the new piece in view")
-            pieza = v.falling(shot, asentadas)
-            self.assertEqual(v.normalise(pieza), v.normalise(panel[1]))
+            captura = juego.esperar_pantalla(
+                lambda s: len([c for c in s.tablero() if c not in asentadas]) == 4,
+                que="the new piece in view")
+            pieza = v.pieza_que_cae(captura, asentadas)
+            self.assertEqual(v.normalizar(pieza), v.normalizar(panel[1]))
         # The panel after the last settle: the piece that enters next, checked
         # like the others at the top of the loop.
-        siguiente = game.screenshot().next_piece()
+        siguiente = juego.capturar().siguiente_pieza()
         self.assertIsNotNone(siguiente[0])
-        self.assertEqual(siguiente[1], v.CATALOGUE[siguiente[0]])
-        self.assertEqual(game.esc_until_exit(), 0)
+        self.assertEqual(siguiente[1], v.CATALOGO[siguiente[0]])
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
 
 if __name__ == "__main__":
-    v.main()
+    v.principal()

@@ -14,13 +14,13 @@ class BloquePartido(AssertionError):
     """A block of an enlarged picture not of one colour."""
 
 
-def reducir(shot, n):
+def reducir(captura, n):
     """The game's picture in a shot of its window enlarged n times, one pixel
     of each block; fails unless every block is of one colour."""
     filas = []
-    largo = v.WIDTH * n * 4
-    for y in range(v.HEIGHT):
-        bloque = shot.region(0, y * n, v.WIDTH * n - 1, y * n + n - 1)
+    largo = v.ANCHO * n * 4
+    for y in range(v.ALTO):
+        bloque = captura.region(0, y * n, v.ANCHO * n - 1, y * n + n - 1)
         primera = bloque[:largo]
         for k in range(1, n):
             if bloque[k * largo:(k + 1) * largo] != primera:
@@ -31,10 +31,10 @@ def reducir(shot, n):
             if pixeles[k::n] != una:
                 raise BloquePartido("a block of row %d is not of one colour" % (y * n))
         filas.append(una.tobytes())
-    return v.Shot(b"".join(filas), v.WIDTH * 4, v.WIDTH, v.HEIGHT, (0, 0), shot.levels)
+    return v.Captura(b"".join(filas), v.ANCHO * 4, v.ANCHO, v.ALTO, (0, 0), captura.niveles)
 
 
-def reducir_entera(tomar, n, timeout=10):
+def reducir_entera(tomar, n, plazo=10):
     """reducir() of the first shot tomar() gives whose blocks are whole. The
     game copies its picture to the window a few rows at a time, so a shot
     taken meanwhile may hold a block half old, half new; a window whose
@@ -49,68 +49,68 @@ def reducir_entera(tomar, n, timeout=10):
             return None
 
     try:
-        return v.wait_for(entera, timeout, what="a shot with every block whole")
-    except v.TimeoutExpired:
+        return v.esperar_a(entera, plazo, que="a shot with every block whole")
+    except v.TiempoAgotado:
         raise BloquePartido("for %d s every shot had a split block; the last: %s"
-                            % (timeout, ultimo[0])) from None
+                            % (plazo, ultimo[0])) from None
 
 
-def sin_cambiantes(shot):
+def sin_cambiantes(captura):
     """The picture with the parts that differ from game to game (the board,
     the score, the next piece) blanked: what every first frame shares."""
-    datos = bytearray(shot.region(0, 0, v.WIDTH - 1, v.HEIGHT - 1))
+    datos = bytearray(captura.region(0, 0, v.ANCHO - 1, v.ALTO - 1))
     for x0, y0, x1, y1 in v.CAMBIANTE:
         for y in range(y0, y1 + 1):
-            datos[(y * v.WIDTH + x0) * 4:(y * v.WIDTH + x1 + 1) * 4] = bytes((x1 - x0 + 1) * 4)
+            datos[(y * v.ANCHO + x0) * 4:(y * v.ANCHO + x1 + 1) * 4] = bytes((x1 - x0 + 1) * 4)
     return bytes(datos)
 
 
-class JuegoAmpliado(v.Game):
+class JuegoAmpliado(v.Juego):
     """The game in a window enlarged n times, its screenshots brought back to
     the game's size, so that every check of the other window tests applies."""
 
-    def __init__(self, n, *args, **kwargs):
+    def __init__(self, n, *args, **opciones):
         self.n = n
-        super().__init__(*args, **kwargs)
+        super().__init__(*args, **opciones)
 
-    def screenshot(self):
-        return reducir_entera(lambda: self.display.screenshot(self.origin), self.n)
+    def capturar(self):
+        return reducir_entera(lambda: self.pantalla.capturar(self.origen), self.n)
 
 
-class Escala(v.GameTestCase):
+class Escala(v.CasoDeJuego):
     """On a screen of 1920 x 1200, room for the window at 2 x but not at 3 x."""
 
-    display_options = {"width": 1920, "height": 1200}
+    opciones_de_pantalla = {"ancho": 1920, "alto": 1200}
 
     def recursos(self, texto):
         """The X resources of the screen, as a desktop sets them; None removes them."""
         if texto is None:
-            subprocess.run(["xrdb", "-remove"], env=self.display.env, check=True)
+            subprocess.run(["xrdb", "-remove"], env=self.pantalla.entorno, check=True)
         else:
-            subprocess.run(["xrdb", "-load", "-nocpp"], input=texto.encode(), env=self.display.env,
+            subprocess.run(["xrdb", "-load", "-nocpp"], input=texto.encode(), env=self.pantalla.entorno,
                            check=True)
 
     def area(self, ancho, alto):
         """The work area a window manager would publish, or none."""
         if ancho is None:
-            subprocess.run(["xprop", "-root", "-remove", "_NET_WORKAREA"], env=self.display.env,
+            subprocess.run(["xprop", "-root", "-remove", "_NET_WORKAREA"], env=self.pantalla.entorno,
                            stderr=subprocess.DEVNULL, check=True)
         else:
             subprocess.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set",
                             "_NET_WORKAREA", "0,0,%d,%d" % (ancho, alto)],
-                           env=self.display.env, check=True)
+                           env=self.pantalla.entorno, check=True)
 
-    def ampliado(self, n, env=None, first_frame=True):
+    def ampliado(self, n, entorno=None, primer_cuadro=True):
         """The game started, its window checked to be n times the game's size,
         and (by default) its first frame on it, each pixel an n x n block."""
-        game = JuegoAmpliado(n, self.display, self.binary, self.fonts, extra_env=env)
-        self.addCleanup(game.close)
-        game.wait_window()
-        self.assertEqual(game.geometry(), (v.WIDTH * n, v.HEIGHT * n))
-        game.focus()
-        if first_frame:
-            game.wait_screen(v.is_game_frame, what="the first frame")
-        return game
+        juego = JuegoAmpliado(n, self.pantalla, self.binario, self.fuentes, entorno_extra=entorno)
+        self.addCleanup(juego.cerrar)
+        juego.esperar_ventana()
+        self.assertEqual(juego.geometria(), (v.ANCHO * n, v.ALTO * n))
+        juego.enfocar()
+        if primer_cuadro:
+            juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame")
+        return juego
 
     def setUp(self):
         self.recursos(None)
@@ -143,50 +143,50 @@ class Escala(v.GameTestCase):
             ("Xft.dpi: 192", {"GRAVANE_ESCALA": valor}, None, 2, ignorado % valor)
             for valor in ("0", "9", "-1", "2x", "", "two")
         ]
-        for recursos, env, area, n, aviso in casos:
-            with self.subTest(recursos=recursos, env=env, area=area):
+        for recursos, entorno, area, n, aviso in casos:
+            with self.subTest(recursos=recursos, env=entorno, area=area):
                 self.recursos(recursos)
                 self.area(*(area or (None, None)))
-                game = self.ampliado(n, env, first_frame=False)
-                lineas = [l for l in game.stderr().splitlines()
+                juego = self.ampliado(n, entorno, primer_cuadro=False)
+                lineas = [l for l in juego.salida_de_errores().splitlines()
                           if "GRAVANE_ESCALA" in l]
                 self.assertEqual(lineas, [aviso] if aviso else [])
-                game.close()
+                juego.cerrar()
 
     def test_at_2x_the_first_frame_is_the_1x_one_enlarged(self):
         self.recursos("Xft.dpi: 96")
         chico = self.ampliado(1)
-        referencia = chico.wait_screen(v.is_game_frame)
-        self.assertEqual(chico.esc_until_exit(), 0)
+        referencia = chico.esperar_pantalla(v.es_cuadro_de_juego)
+        self.assertEqual(chico.esc_hasta_salir(), 0)
         self.recursos("Xft.dpi: 192")
         grande = self.ampliado(2)
-        shot = grande.wait_screen(v.is_game_frame)
-        self.assertEqual(sin_cambiantes(shot), sin_cambiantes(referencia))
+        captura = grande.esperar_pantalla(v.es_cuadro_de_juego)
+        self.assertEqual(sin_cambiantes(captura), sin_cambiantes(referencia))
 
     def test_keys_pause_and_quit_at_2x(self):
         self.recursos("Xft.dpi: 192")
-        game = self.ampliado(2)
-        shot = game.wait_screen(v.is_game_frame)
-        columna = v.leftmost(shot.board())
-        shot = game.press_until("Left", lambda s: v.leftmost(s.board()) == columna - 1,
-                                what="the piece one column left")
-        shot = game.press_until("p", v.is_paused, what="the pause label")
-        game.press_until("p", lambda s: not v.is_paused(s), what="the label erased")
-        self.assertEqual(game.esc_until_exit(), 0)
+        juego = self.ampliado(2)
+        captura = juego.esperar_pantalla(v.es_cuadro_de_juego)
+        columna = v.columna_izquierda(captura.tablero())
+        captura = juego.pulsar_hasta("Left", lambda s: v.columna_izquierda(s.tablero()) == columna - 1,
+                                que="the piece one column left")
+        captura = juego.pulsar_hasta("p", v.esta_en_pausa, que="the pause label")
+        juego.pulsar_hasta("p", lambda s: not v.esta_en_pausa(s), que="the label erased")
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_game_over_box_and_the_screen_put_back_at_2x(self):
         self.recursos("Xft.dpi: 192")
-        game = self.ampliado(2)
-        game.key_down("Down")
+        juego = self.ampliado(2)
+        juego.bajar_tecla("Down")
         try:
-            game.wait_screen(v.is_game_over_box, timeout=120, what="the game-over box",
-                             still=v.STILL)
+            juego.esperar_pantalla(v.hay_cuadro_de_fin, plazo=120, que="the game-over box",
+                             sin_cambios=v.SIN_CAMBIOS)
         finally:
-            game.key_up("Down")
-        with game.held("p"):
-            shot = game.press_until("Return", v.is_paused, what="the new game paused")
-        self.assertEqual(shot.count(v.FONDO_FIN, 0, 0, v.WIDTH - 1, v.HEIGHT - 1), 0)
-        self.assertEqual(game.esc_until_exit(), 0)
+            juego.soltar_tecla("Down")
+        with juego.sostenida("p"):
+            captura = juego.pulsar_hasta("Return", v.esta_en_pausa, que="the new game paused")
+        self.assertEqual(captura.contar(v.FONDO_FIN, 0, 0, v.ANCHO - 1, v.ALTO - 1), 0)
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     # Without colour cursors (remote X, XCURSOR_CORE=1) the library would draw
     # its own pointer into the game's picture, at the window's coordinates:
@@ -194,25 +194,25 @@ class Escala(v.GameTestCase):
     # system's, drawn by X over the window and never into it.
     def test_the_pointer_is_the_systems_and_not_in_the_picture(self):
         primero = self.ampliado(2, {"GRAVANE_ESCALA": "2"})
-        referencia = primero.wait_screen(v.is_game_frame)
-        self.assertEqual(primero.esc_until_exit(), 0)
-        for env in ({"GRAVANE_ESCALA": "2"}, {"GRAVANE_ESCALA": "2", "XCURSOR_CORE": "1"}):
-            with self.subTest(env=env):
-                game = self.ampliado(2, env)
-                ox, oy = game.origin
+        referencia = primero.esperar_pantalla(v.es_cuadro_de_juego)
+        self.assertEqual(primero.esc_hasta_salir(), 0)
+        for entorno in ({"GRAVANE_ESCALA": "2"}, {"GRAVANE_ESCALA": "2", "XCURSOR_CORE": "1"}):
+            with self.subTest(env=entorno):
+                juego = self.ampliado(2, entorno)
+                ox, oy = juego.origen
                 # Over the background left of the board, a place no frame changes.
                 subprocess.run(["xdotool", "mousemove", str(ox + 60), str(oy + 100)],
-                               env=self.display.env, check=True)
+                               env=self.pantalla.entorno, check=True)
                 try:
-                    v.wait_for(lambda: cursor_visible(self.display), 10,
-                               what="a visible X pointer over the window")
-                except v.TimeoutExpired:
+                    v.esperar_a(lambda: cursor_visible(self.pantalla), 10,
+                               que="a visible X pointer over the window")
+                except v.TiempoAgotado:
                     self.fail("X shows no pointer over the window: the library hid it to "
                               "draw its own")
-                shot = game.wait_screen(v.is_game_frame)
-                self.assertEqual(sin_cambiantes(shot), sin_cambiantes(referencia),
+                captura = juego.esperar_pantalla(v.es_cuadro_de_juego)
+                self.assertEqual(sin_cambiantes(captura), sin_cambiantes(referencia),
                                  "a pointer drawn into the game's picture")
-                self.assertEqual(game.esc_until_exit(), 0)
+                self.assertEqual(juego.esc_hasta_salir(), 0)
 
 
 class _ImagenDelCursor(ctypes.Structure):
@@ -235,7 +235,7 @@ def cursor_visible(pantalla):
     x11.XFree.argtypes = [ctypes.c_void_p]
     xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_ImagenDelCursor)
     xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
-    dpy = x11.XOpenDisplay(pantalla.env["DISPLAY"].encode())
+    dpy = x11.XOpenDisplay(pantalla.entorno["DISPLAY"].encode())
     try:
         imagen = xfixes.XFixesGetCursorImage(dpy)
         if not imagen:
@@ -248,18 +248,18 @@ def cursor_visible(pantalla):
         x11.XCloseDisplay(dpy)
 
 
-class EscalaSinSitio(v.GameTestCase):
+class EscalaSinSitio(v.CasoDeJuego):
     """A screen of 1280 x 1024 has no room for 1360 x 960: the window is the
     game's own size, whatever the desktop's scale."""
 
-    display_options = {"width": 1280, "height": 1024}
+    opciones_de_pantalla = {"ancho": 1280, "alto": 1024}
 
     def test_too_small_a_screen_for_2x_gives_1x(self):
-        subprocess.run(["xrdb", "-load", "-nocpp"], input=b"Xft.dpi: 192\n", env=self.display.env,
+        subprocess.run(["xrdb", "-load", "-nocpp"], input=b"Xft.dpi: 192\n", env=self.pantalla.entorno,
                        check=True)
-        game = self.start_game()
-        self.assertEqual(game.geometry(), (v.WIDTH, v.HEIGHT))
-        self.assertEqual(game.esc_until_exit(), 0)
+        juego = self.iniciar_juego()
+        self.assertEqual(juego.geometria(), (v.ANCHO, v.ALTO))
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
 
 class _Monitor(ctypes.Structure):
@@ -299,7 +299,7 @@ class Monitores:
         xr.XRRGetMonitors.restype = ctypes.POINTER(_Monitor)
         xr.XRRGetMonitors.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
                                       ctypes.POINTER(ctypes.c_int)]
-        self.dpy = x11.XOpenDisplay(pantalla.env["DISPLAY"].encode())
+        self.dpy = x11.XOpenDisplay(pantalla.entorno["DISPLAY"].encode())
         raiz = x11.XDefaultRootWindow(self.dpy)
         salida = (ctypes.c_ulong * 1)(xr.XRRGetScreenResources(self.dpy, raiz).contents.outputs[0])
         for i, (x, y, ancho, alto) in enumerate(rectangulos):
@@ -313,25 +313,25 @@ class Monitores:
         self.vistos = [(lista[i].x, lista[i].y, lista[i].width, lista[i].height)
                        for i in range(cuantos.value)]
 
-    def close(self):
+    def cerrar(self):
         self.x11.XCloseDisplay(self.dpy)
 
 
-class EscalaEnVariosMonitores(v.GameTestCase):
+class EscalaEnVariosMonitores(v.CasoDeJuego):
     """A screen of 3840 x 1600 made of a monitor of 1280 x 1024 and one of
     2560 x 1600 beside it: the scale fits the monitor under the pointer, where
     a desktop opens the window, not the screen they make together (which has
     room for 3 x)."""
 
-    display_options = {"width": 3840, "height": 1600}
+    opciones_de_pantalla = {"ancho": 3840, "alto": 1600}
 
     def test_the_scale_fits_the_monitor_under_the_pointer(self):
-        monitores = Monitores(self.display, [(0, 0, 1280, 1024), (1280, 0, 2560, 1600)])
-        self.addCleanup(monitores.close)
+        monitores = Monitores(self.pantalla, [(0, 0, 1280, 1024), (1280, 0, 2560, 1600)])
+        self.addCleanup(monitores.cerrar)
         self.assertEqual(sorted(monitores.vistos), [(0, 0, 1280, 1024), (1280, 0, 2560, 1600)],
                          "RandR does not list the two monitors")
         subprocess.run(["xrdb", "-load", "-nocpp"], input=b"Xft.dpi: 288\n",
-                       env=self.display.env, check=True)
+                       env=self.pantalla.entorno, check=True)
         casos = [
             # pointer, environment, N, the line on standard error
             ((2000, 800), {}, 3, None),
@@ -340,52 +340,52 @@ class EscalaEnVariosMonitores(v.GameTestCase):
              "gravane: GRAVANE_ESCALA=2 does not fit the screen's work area: the window opens "
              "at 1 x"),
         ]
-        for puntero, env, n, aviso in casos:
-            with self.subTest(puntero=puntero, env=env):
+        for puntero, entorno, n, aviso in casos:
+            with self.subTest(puntero=puntero, env=entorno):
                 subprocess.run(["xdotool", "mousemove"] + [str(c) for c in puntero],
-                               env=self.display.env, check=True)
-                game = JuegoAmpliado(n, self.display, self.binary, self.fonts, extra_env=env)
-                self.addCleanup(game.close)
-                game.wait_window()
-                self.assertEqual(game.geometry(), (v.WIDTH * n, v.HEIGHT * n))
-                lineas = [l for l in game.stderr().splitlines() if "GRAVANE_ESCALA" in l]
+                               env=self.pantalla.entorno, check=True)
+                juego = JuegoAmpliado(n, self.pantalla, self.binario, self.fuentes, entorno_extra=entorno)
+                self.addCleanup(juego.cerrar)
+                juego.esperar_ventana()
+                self.assertEqual(juego.geometria(), (v.ANCHO * n, v.ALTO * n))
+                lineas = [l for l in juego.salida_de_errores().splitlines() if "GRAVANE_ESCALA" in l]
                 self.assertEqual(lineas, [aviso] if aviso else [])
-                game.close()
+                juego.cerrar()
 
 
-class EscalaTriple(v.GameTestCase):
+class EscalaTriple(v.CasoDeJuego):
     """300 % on a screen with room for it."""
 
-    display_options = {"width": 2400, "height": 1600}
+    opciones_de_pantalla = {"ancho": 2400, "alto": 1600}
 
     def test_300_percent_gives_3x(self):
-        subprocess.run(["xrdb", "-load", "-nocpp"], input=b"Xft.dpi: 288\n", env=self.display.env,
+        subprocess.run(["xrdb", "-load", "-nocpp"], input=b"Xft.dpi: 288\n", env=self.pantalla.entorno,
                        check=True)
-        game = JuegoAmpliado(3, self.display, self.binary, self.fonts)
-        self.addCleanup(game.close)
-        game.wait_window()
-        self.assertEqual(game.geometry(), (v.WIDTH * 3, v.HEIGHT * 3))
-        game.focus()
-        game.wait_screen(v.is_game_frame, what="the first frame")
-        self.assertEqual(game.esc_until_exit(), 0)
+        juego = JuegoAmpliado(3, self.pantalla, self.binario, self.fuentes)
+        self.addCleanup(juego.cerrar)
+        juego.esperar_ventana()
+        self.assertEqual(juego.geometria(), (v.ANCHO * 3, v.ALTO * 3))
+        juego.enfocar()
+        juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame")
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
 
-class EscalaEnPocosBits(v.GameTestCase):
+class EscalaEnPocosBits(v.CasoDeJuego):
     """The enlarged copy at every pixel size the library draws in: 16 and 8
     bits (the 24-bit screen above draws in 32)."""
 
     def test_2x_at_16_and_8_bits(self):
         for profundidad in (16, 8):
-            with self.subTest(depth=profundidad), v.Display(depth=profundidad,
-                                                            width=1920, height=1200) as pantalla:
-                game = JuegoAmpliado(2, pantalla, self.binary, self.fonts,
-                                     extra_env={"GRAVANE_ESCALA": "2"})
-                self.addCleanup(game.close)
-                game.wait_window()
-                self.assertEqual(game.geometry(), (v.WIDTH * 2, v.HEIGHT * 2))
-                game.wait_screen(v.is_game_frame, what="the first frame")
-                game.close()
+            with self.subTest(depth=profundidad), v.Pantalla(profundidad=profundidad,
+                                                            ancho=1920, alto=1200) as pantalla:
+                juego = JuegoAmpliado(2, pantalla, self.binario, self.fuentes,
+                                     entorno_extra={"GRAVANE_ESCALA": "2"})
+                self.addCleanup(juego.cerrar)
+                juego.esperar_ventana()
+                self.assertEqual(juego.geometria(), (v.ANCHO * 2, v.ALTO * 2))
+                juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame")
+                juego.cerrar()
 
 
 if __name__ == "__main__":
-    v.main()
+    v.principal()

@@ -44,7 +44,7 @@ def xpm_rgba(ruta):
     return ancho, alto, pixeles
 
 
-def opaque_picture(pixeles):
+def imagen_opaca(pixeles):
     """Transparent pixels as None, opaque ones as (r, g, b): compares pictures
     whatever colour their transparent pixels carry."""
     return [p[:3] if p[3] else None for p in pixeles]
@@ -57,153 +57,153 @@ class IconoGuardado(unittest.TestCase):
         xpm = xpm_rgba(XPM)
         self.assertEqual(xpm[:2], png[:2])
         self.assertTrue({p[3] for p in png[2]} <= {0, 255}, "the icon has partial transparency")
-        self.assertEqual(opaque_picture(xpm[2]), opaque_picture(png[2]))
+        self.assertEqual(imagen_opaca(xpm[2]), imagen_opaca(png[2]))
 
 
-class Identidad(v.GameTestCase):
+class Identidad(v.CasoDeJuego):
     def test_window_class_and_icon(self):
-        game = self.start_game(first_frame=False)
-        clase = re.search(r'WM_CLASS\(STRING\) = "(.*)", "(.*)"', game.xprop("WM_CLASS"))
-        self.assertIsNotNone(clase, game.xprop("WM_CLASS"))
+        juego = self.iniciar_juego(primer_cuadro=False)
+        clase = re.search(r'WM_CLASS\(STRING\) = "(.*)", "(.*)"', juego.xprop("WM_CLASS"))
+        self.assertIsNotNone(clase, juego.xprop("WM_CLASS"))
         self.assertEqual(clase.groups(), ("gravane", "Gravane"))
         # The desktop entry names the same class, so a taskbar ties the two.
         with open(DESKTOP) as f:
             self.assertIn("StartupWMClass=%s\n" % clase.group(2), f.read())
 
-        hints = game.xprop("WM_HINTS")
-        icono = re.search(r"bitmap id # to use for icon: (0x[0-9a-f]+)", hints)
-        mascara = re.search(r"bitmap id # of mask for icon: (0x[0-9a-f]+)", hints)
-        self.assertIsNotNone(icono, hints)
-        self.assertIsNotNone(mascara, hints)
+        pistas = juego.xprop("WM_HINTS")
+        icono = re.search(r"bitmap id # to use for icon: (0x[0-9a-f]+)", pistas)
+        mascara = re.search(r"bitmap id # of mask for icon: (0x[0-9a-f]+)", pistas)
+        self.assertIsNotNone(icono, pistas)
+        self.assertIsNotNone(mascara, pistas)
         # The icon pixmap holds the desktop icon's picture (a 24-bit screen
         # keeps its colours exactly), the mask its transparency.
-        colores = self.display.drawable_pixels(int(icono.group(1), 16))
-        forma = self.display.drawable_pixels(int(mascara.group(1), 16))
+        colores = self.pantalla.pixeles_de_dibujable(int(icono.group(1), 16))
+        forma = self.pantalla.pixeles_de_dibujable(int(mascara.group(1), 16))
         ancho, alto, png = png_rgba(PNG)
         self.assertEqual((len(colores[0]), len(colores)), (ancho, alto))
         visto = [((p >> 16) & 255, (p >> 8) & 255, p & 255) if m else None
                  for fila, filam in zip(colores, forma) for p, m in zip(fila, filam)]
-        self.assertEqual(visto, opaque_picture(png))
-        game.close_button()
-        self.assertEqual(game.wait_exit(), 0)
+        self.assertEqual(visto, imagen_opaca(png))
+        juego.boton_cerrar()
+        self.assertEqual(juego.esperar_salida(), 0)
 
 
-def frame_extents(game):
+def extension_del_marco(juego):
     """(left, right, top, bottom) of the manager's frame around the window."""
-    texto = game.xprop("_NET_FRAME_EXTENTS")
+    texto = juego.xprop("_NET_FRAME_EXTENTS")
     numeros = re.findall(r"\d+", texto.split("=", 1)[-1]) if "=" in texto else []
     return tuple(int(n) for n in numeros) if len(numeros) == 4 else None
 
 
-def active_window(display):
-    r = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], env=display.env,
+def ventana_activa(pantalla):
+    r = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], env=pantalla.entorno,
                        capture_output=True, text=True)
     m = re.search(r"window id # (0x[0-9a-f]+)", r.stdout)
     return int(m.group(1), 16) if m else None
 
 
-def first_piece(shot):
-    board = shot.board()
-    v.only_kind(board)
-    return board
+def primera_pieza(captura):
+    tablero = captura.tablero()
+    v.tipo_unico(tablero)
+    return tablero
 
 
-class BajoGestor(v.GameTestCase):
+class BajoGestor(v.CasoDeJuego):
     """openbox manages the screen: it decorates the window, gives it the focus
     and closes it, and nothing here does any of that for it."""
 
-    display_options = {"window_manager": True}
+    opciones_de_pantalla = {"gestor_de_ventanas": True}
 
-    def start_managed(self):
-        game = self.start_game(focus=False, first_frame=False)
-        v.wait_for(lambda: active_window(self.display) == game.window,
-                   what="openbox to give the window the focus")
-        v.wait_for(lambda: frame_extents(game), what="the frame's extents")
+    def iniciar_gestionado(self):
+        juego = self.iniciar_juego(enfocar=False, primer_cuadro=False)
+        v.esperar_a(lambda: ventana_activa(self.pantalla) == juego.ventana,
+                   que="openbox to give the window the focus")
+        v.esperar_a(lambda: extension_del_marco(juego), que="the frame's extents")
         # The frame may have moved the window: read its client area's place anew.
-        game.origin = self.display.origin_of(game.window)
-        game.wait_screen(v.is_game_frame, what="the first frame")
-        return game
+        juego.origen = self.pantalla.origen_de(juego.ventana)
+        juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame")
+        return juego
 
     def test_decorated_window_keeps_its_client_area_and_takes_keys(self):
-        game = self.start_managed()
-        izquierda, derecha, arriba, abajo = frame_extents(game)
+        juego = self.iniciar_gestionado()
+        izquierda, derecha, arriba, abajo = extension_del_marco(juego)
         self.assertGreater(arriba, 0, "no title bar")
-        self.assertEqual(game.geometry(), (v.WIDTH, v.HEIGHT))
-        self.assertNotEqual(game.origin, (0, 0))
+        self.assertEqual(juego.geometria(), (v.ANCHO, v.ALTO))
+        self.assertNotEqual(juego.origen, (0, 0))
 
         # Left moves the piece one column, with the focus the manager gave.
-        shot = game.wait_screen(lambda s: len(first_piece(s)) == 4, what="the piece in view")
-        self.assertEqual(v.leftmost(first_piece(shot)), v.ENTRY_COLUMN)
-        game.press_until("Left", lambda s: v.leftmost(first_piece(s)) == v.ENTRY_COLUMN - 1,
-                         what="the piece one column to the left")
-        self.assertEqual(active_window(self.display), game.window)
-        self.assertEqual(game.esc_until_exit(), 0)
+        captura = juego.esperar_pantalla(lambda s: len(primera_pieza(s)) == 4, que="the piece in view")
+        self.assertEqual(v.columna_izquierda(primera_pieza(captura)), v.COLUMNA_ENTRADA)
+        juego.pulsar_hasta("Left", lambda s: v.columna_izquierda(primera_pieza(s)) == v.COLUMNA_ENTRADA - 1,
+                         que="the piece one column to the left")
+        self.assertEqual(ventana_activa(self.pantalla), juego.ventana)
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_manager_close_ends_with_status_zero(self):
-        game = self.start_managed()
-        subprocess.run(["wmctrl", "-i", "-c", hex(game.window)], env=self.display.env,
+        juego = self.iniciar_gestionado()
+        subprocess.run(["wmctrl", "-i", "-c", hex(juego.ventana)], env=self.pantalla.entorno,
                        check=True, timeout=10)
-        self.assertEqual(game.wait_exit(), 0)
+        self.assertEqual(juego.esperar_salida(), 0)
 
 
 class Profundidades(unittest.TestCase):
     """The game on displays of fewer bits: its colours as the display rounds
     them, pieces told apart, gravity, and Esc."""
 
-    def check_picture(self, shot):
+    def comprobar_imagen(self, captura):
         # Background, frame, empty cells, legend and score in the game's colours.
-        self.assertTrue(shot.shows(2, 2, v.FONDO), shot.pixel(2, 2))
+        self.assertTrue(captura.muestra(2, 2, v.FONDO), captura.pixel(2, 2))
         for x, y in ((239, 39), (440, 440), (239, 440), (440, 39)):
-            self.assertTrue(shot.shows(x, y, v.NEGRO), (x, y, shot.pixel(x, y)))
-        self.assertEqual(shot.designs_in((v.FONDO, v.TECLAS), 475, 350, 679, 440),
+            self.assertTrue(captura.muestra(x, y, v.NEGRO), (x, y, captura.pixel(x, y)))
+        self.assertEqual(captura.disenos_en((v.FONDO, v.TECLAS), 475, 350, 679, 440),
                          {v.FONDO, v.TECLAS})
-        self.assertGreater(shot.count(v.TECLAS, 475, 380, 679, 394), 20)
-        self.assertEqual(shot.designs_in((v.FONDO, v.SCORE), 40, 100, 220, 200),
+        self.assertGreater(captura.contar(v.TECLAS, 475, 380, 679, 394), 20)
+        self.assertEqual(captura.disenos_en((v.FONDO, v.SCORE), 40, 100, 220, 200),
                          {v.FONDO, v.SCORE})
-        self.assertGreater(shot.count(v.SCORE, 40, 120, 220, 139), 20)
+        self.assertGreater(captura.contar(v.SCORE, 40, 120, 220, 139), 20)
         # The background, the text, the empty cell and the blocks stay apart.
-        vistos = {v.FONDO: shot.pixel(2, 2), v.VACIA: shot.cell_colour(0, 21)}
-        vistos[v.SCORE] = next(c for _, _, c in shot.pixels(40, 100, 220, 119)
-                               if shot.levels.shows(c, v.SCORE))
-        self.assertTrue(shot.levels.shows(vistos[v.VACIA], v.VACIA), vistos)
+        vistos = {v.FONDO: captura.pixel(2, 2), v.VACIA: captura.color_de_celda(0, 21)}
+        vistos[v.SCORE] = next(c for _, _, c in captura.pixeles(40, 100, 220, 119)
+                               if captura.niveles.muestra(c, v.SCORE))
+        self.assertTrue(captura.niveles.muestra(vistos[v.VACIA], v.VACIA), vistos)
         self.assertEqual(len(set(vistos.values())), 3, vistos)
-        board = shot.board()  # every cell is empty or one known tile
-        kind = v.only_kind(board)
-        siguiente, celdas = shot.next_piece()
+        tablero = captura.tablero()  # every cell is empty or one known tile
+        tipo = v.tipo_unico(tablero)
+        siguiente, celdas = captura.siguiente_pieza()
         self.assertIsNotNone(siguiente)
-        self.assertEqual(celdas, v.CATALOGUE[siguiente])
-        return kind
+        self.assertEqual(celdas, v.CATALOGO[siguiente])
+        return tipo
 
     def test_colours_gravity_and_esc_at_each_depth(self):
-        for depth in (16, 15, 8):
-            with self.subTest(depth=depth), v.Display(depth=depth) as pantalla, \
-                    v.Game(pantalla, v.GameTestCase.binary, v.GameTestCase.fonts) as game:
-                game.wait_window()
-                game.focus()
-                shot = game.wait_screen(v.is_game_frame, what="the first frame")
-                kind = self.check_picture(shot)
-                fila = v.lowest(shot.board())
-                shot = game.wait_screen(lambda s: v.lowest(first_piece(s)) >= fila + 2,
-                                        what="the piece two rows lower")
-                self.assertEqual(v.only_kind(shot.board()), kind)
-                self.assertEqual(game.esc_until_exit(), 0)
+        for profundidad in (16, 15, 8):
+            with self.subTest(depth=profundidad), v.Pantalla(profundidad=profundidad) as pantalla, \
+                    v.Juego(pantalla, v.CasoDeJuego.binario, v.CasoDeJuego.fuentes) as juego:
+                juego.esperar_ventana()
+                juego.enfocar()
+                captura = juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame")
+                tipo = self.comprobar_imagen(captura)
+                fila = v.fila_mas_baja(captura.tablero())
+                captura = juego.esperar_pantalla(lambda s: v.fila_mas_baja(primera_pieza(s)) >= fila + 2,
+                                        que="the piece two rows lower")
+                self.assertEqual(v.tipo_unico(captura.tablero()), tipo)
+                self.assertEqual(juego.esc_hasta_salir(), 0)
 
 
-def jugando(game):
+def jugando(juego):
     pass
 
 
-def en_pausa(game):
-    game.press_until("p", v.is_paused, what="the pause label")
+def en_pausa(juego):
+    juego.pulsar_hasta("p", v.esta_en_pausa, que="the pause label")
 
 
-def en_fin_de_partida(game):
-    game.key_down("Down")
+def en_fin_de_partida(juego):
+    juego.bajar_tecla("Down")
     try:
-        game.wait_screen(lambda s: s.pixel(201, 151) == v.FONDO_FIN, timeout=40,
-                         what="the game-over box")
+        juego.esperar_pantalla(lambda s: s.pixel(201, 151) == v.FONDO_FIN, plazo=40,
+                         que="the game-over box")
     finally:
-        game.key_up("Down")
+        juego.soltar_tecla("Down")
 
 
 class SinPantalla(unittest.TestCase):
@@ -211,16 +211,16 @@ class SinPantalla(unittest.TestCase):
 
     def test_display_gone_ends_with_status_one(self):
         for estado in (jugando, en_pausa, en_fin_de_partida):
-            with self.subTest(state=estado.__name__), v.Display() as pantalla, \
-                    v.Game(pantalla, v.GameTestCase.binary, v.GameTestCase.fonts) as game:
-                game.wait_window()
-                game.focus()
-                game.wait_screen(v.is_game_frame, what="the first frame")
-                estado(game)
-                pantalla.close()
-                self.assertEqual(game.wait_exit(), 1, game.stderr())
-                self.assertIn("connection to the X display was lost", game.stderr())
+            with self.subTest(state=estado.__name__), v.Pantalla() as pantalla, \
+                    v.Juego(pantalla, v.CasoDeJuego.binario, v.CasoDeJuego.fuentes) as juego:
+                juego.esperar_ventana()
+                juego.enfocar()
+                juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame")
+                estado(juego)
+                pantalla.cerrar()
+                self.assertEqual(juego.esperar_salida(), 1, juego.salida_de_errores())
+                self.assertIn("connection to the X display was lost", juego.salida_de_errores())
 
 
 if __name__ == "__main__":
-    v.main()
+    v.principal()

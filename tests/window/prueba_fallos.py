@@ -58,25 +58,25 @@ CASOS = [
 ]
 
 
-class Fallos(v.GameTestCase):
+class Fallos(v.CasoDeJuego):
     def preparar(self, nombre, dano):
         carpeta = tempfile.mkdtemp(prefix="gravane-fallos-")
         self.addCleanup(shutil.rmtree, carpeta, True)
-        for f in v.FONT_FILES:
-            shutil.copy(os.path.join(self.fonts, f), carpeta)
+        for f in v.ARCHIVOS_FUENTE:
+            shutil.copy(os.path.join(self.fuentes, f), carpeta)
         dano(carpeta, nombre)
         return carpeta
 
     def test_unreadable_font_ends_with_the_message_and_status_minus_one(self):
         for nombre, dano in CASOS:
             with self.subTest(font=nombre, damage=dano.__name__):
-                game = self.start_bare(workdir=self.preparar(nombre, dano), strace=True)
-                self.assertEqual(game.wait_exit(), 255, game.stderr())
-                mensajes = game.messages()
+                juego = self.iniciar_sin_esperar(carpeta_de_trabajo=self.preparar(nombre, dano), strace=True)
+                self.assertEqual(juego.esperar_salida(), 255, juego.salida_de_errores())
+                mensajes = juego.mensajes()
                 self.assertEqual(len(mensajes), 1, mensajes)
                 self.assertIn(MENSAJE, " ".join(mensajes[0]))
                 # Each font is opened once: the checked bytes are what is loaded.
-                abiertos = [os.path.basename(f) for f in game.opened_files()]
+                abiertos = [os.path.basename(f) for f in juego.archivos_abiertos()]
                 self.assertEqual(abiertos.count("fuente.pcx"), 1, abiertos)
                 if nombre == "fuente.pcx":
                     # The small font is not even looked at once the large one failed.
@@ -85,11 +85,11 @@ class Fallos(v.GameTestCase):
                     self.assertEqual(abiertos.count("fuente2.pcx"), 1, abiertos)
 
     def test_without_a_display(self):
-        game = self.start_bare(display=None)
-        self.assertEqual(game.wait_exit(), 255)
-        self.assertTrue(game.stderr().strip())
-        self.assertEqual(game.messages(), [])
+        juego = self.iniciar_sin_esperar(pantalla=None)
+        self.assertEqual(juego.esperar_salida(), 255)
+        self.assertTrue(juego.salida_de_errores().strip())
+        self.assertEqual(juego.mensajes(), [])
 
 
 if __name__ == "__main__":
-    v.main()
+    v.principal()

@@ -38,13 +38,13 @@ PESOS = (10.0, -0.36, -0.51, -0.18)
 
 def girada(forma):
     """A shape (normalised, rows counted upwards) a quarter turn clockwise."""
-    return v.turned_clockwise({(x, -arriba) for x, arriba in forma})
+    return v.girada_a_la_derecha({(x, -arriba) for x, arriba in forma})
 
 
-def orientaciones(kind):
+def orientaciones(tipo):
     """[(turns, shape)] of the different shapes a kind takes, each with the
     fewest turns from its catalogue orientation."""
-    forma, vistas = v.normalise(v.CATALOGUE[kind]), []
+    forma, vistas = v.normalizar(v.CATALOGO[tipo]), []
     for giros in range(4):
         if forma not in [f for _, f in vistas]:
             vistas.append((giros, forma))
@@ -58,7 +58,7 @@ def en(forma, columna, fila):
 
 
 def libre(celdas, asentadas):
-    return all(0 <= x < v.COLUMNS and y <= v.LAST_ROW and (x, y) not in asentadas
+    return all(0 <= x < v.COLUMNAS and y <= v.ULTIMA_FILA and (x, y) not in asentadas
                for x, y in celdas)
 
 
@@ -66,66 +66,66 @@ def sin_filas_llenas(celdas):
     """The board after its full rows are removed, the rows above each one down
     one row, and how many rows went."""
     llenas = sorted(y for y in {y for _, y in celdas}
-                    if all((x, y) in celdas for x in range(v.COLUMNS)))
+                    if all((x, y) in celdas for x in range(v.COLUMNAS)))
     quedan = {}
-    for (x, y), kind in celdas.items():
+    for (x, y), tipo in celdas.items():
         if y not in llenas:
-            quedan[(x, y + sum(1 for f in llenas if f > y))] = kind
+            quedan[(x, y + sum(1 for f in llenas if f > y))] = tipo
     return quedan, len(llenas)
 
 
 def valor(celdas, quitadas):
     """How good a board is to play on, after `quitadas` rows removed."""
     alturas, huecos = [], 0
-    for x in range(v.COLUMNS):
+    for x in range(v.COLUMNAS):
         filas = [y for cx, y in celdas if cx == x]
-        cima = min(filas) if filas else v.LAST_ROW + 1
-        alturas.append(v.LAST_ROW + 1 - cima)
-        huecos += sum(1 for y in range(cima, v.LAST_ROW + 1) if (x, y) not in celdas)
+        cima = min(filas) if filas else v.ULTIMA_FILA + 1
+        alturas.append(v.ULTIMA_FILA + 1 - cima)
+        huecos += sum(1 for y in range(cima, v.ULTIMA_FILA + 1) if (x, y) not in celdas)
     baches = sum(abs(a - b) for a, b in zip(alturas, alturas[1:]))
     return sum(p * c for p, c in zip(PESOS, (quitadas, huecos, sum(alturas), baches)))
 
 
-def elegir(kind, asentadas):
+def elegir(tipo, asentadas):
     """The best place for a piece of this kind dropped from its entry:
     (turns, shape, leftmost column, cells where it settles)."""
     mejor = None
-    for giros, forma in orientaciones(kind):
+    for giros, forma in orientaciones(tipo):
         ancho = max(x for x, _ in forma) + 1
-        for columna in range(v.COLUMNS - ancho + 1):
+        for columna in range(v.COLUMNAS - ancho + 1):
             fila = 3
             if not libre(en(forma, columna, fila), asentadas):
                 continue
             while libre(en(forma, columna, fila + 1), asentadas):
                 fila += 1
             celdas = en(forma, columna, fila)
-            despues, quitadas = sin_filas_llenas({**asentadas, **{c: kind for c in celdas}})
+            despues, quitadas = sin_filas_llenas({**asentadas, **{c: tipo for c in celdas}})
             puntos = valor(despues, quitadas)
             if mejor is None or puntos > mejor[0]:
                 mejor = (puntos, giros, forma, columna, celdas)
     if mejor is None:
-        raise AssertionError("no place for a %s on %s" % (kind, v.board_picture(asentadas)))
+        raise AssertionError("no place for a %s on %s" % (tipo, v.dibujo_del_tablero(asentadas)))
     return mejor[1:]
 
 
-def fila_de(shot, asentadas, kind, forma, columna):
+def fila_de(captura, asentadas, tipo, forma, columna):
     """The lowest row of the falling piece if the shot shows exactly the
     settled blocks and a whole piece of this kind, shape and leftmost column
     (its cells on the visible rows); else None. A shot taken while the game
     copied a frame over the one before shows neither and gives None."""
-    board = shot.board()
-    if any(board.get(c) != k for c, k in asentadas.items()):
+    tablero = captura.tablero()
+    if any(tablero.get(c) != k for c, k in asentadas.items()):
         return None
-    cayendo = {c: k for c, k in board.items() if c not in asentadas}
-    for fila in range(3, v.LAST_ROW + 1):
-        if cayendo == {c: kind for c in en(forma, columna, fila) if c[1] >= v.FIRST_ROW}:
+    cayendo = {c: k for c, k in tablero.items() if c not in asentadas}
+    for fila in range(3, v.ULTIMA_FILA + 1):
+        if cayendo == {c: tipo for c in en(forma, columna, fila) if c[1] >= v.PRIMERA_FILA}:
             return fila
     return None
 
 
-def entrando(shot, asentadas, kind):
+def entrando(captura, asentadas, tipo):
     """fila_de() of a piece of this kind as it enters: catalogue shape, entry column."""
-    return fila_de(shot, asentadas, kind, v.normalise(v.CATALOGUE[kind]), v.ENTRY_COLUMN)
+    return fila_de(captura, asentadas, tipo, v.normalizar(v.CATALOGO[tipo]), v.COLUMNA_ENTRADA)
 
 
 def premios(quitadas, segundos):
@@ -135,61 +135,61 @@ def premios(quitadas, segundos):
             for k in range(int(segundos // 12) + 1)}
 
 
-class Filas(v.GameTestCase):
+class Filas(v.CasoDeJuego):
     def test_a_full_row_is_removed_and_scored(self):
         inicio = time.monotonic()
-        game = self.start_game(extra_env={"GRAVANE_SEMILLA": v.SEMILLA_SIETE})
+        juego = self.iniciar_juego(entorno_extra={"GRAVANE_SEMILLA": v.SEMILLA_SIETE})
         asentadas = {}
         pasos = 0  # descent steps of the settled pieces, each settle's included
-        kind = v.only_kind(game.screenshot().board())
-        shot = game.wait_screen(lambda s: entrando(s, asentadas, kind) is not None,
-                                what="the first piece whole")
+        tipo = v.tipo_unico(juego.capturar().tablero())
+        captura = juego.esperar_pantalla(lambda s: entrando(s, asentadas, tipo) is not None,
+                                que="the first piece whole")
         for n in range(MAS_PIEZAS):
-            forma, columna = v.normalise(v.CATALOGUE[kind]), v.ENTRY_COLUMN
+            forma, columna = v.normalizar(v.CATALOGO[tipo]), v.COLUMNA_ENTRADA
 
             def fila(s):
-                return fila_de(s, asentadas, kind, forma, columna)
+                return fila_de(s, asentadas, tipo, forma, columna)
 
             # A row down first, so that the panel is read from a frame after
             # this piece entered (its blocks are compared on the visible rows,
             # so a turned shape need not show whole).
-            antes = fila(shot)
-            shot = game.press_until("Down", lambda s: (fila(s) or 0) > antes,
-                                    what="the %s a row lower" % kind)
-            siguiente = shot.next_piece()[0]
-            self.assertEqual(shot.next_piece()[1], v.CATALOGUE.get(siguiente), "the panel")
+            antes = fila(captura)
+            captura = juego.pulsar_hasta("Down", lambda s: (fila(s) or 0) > antes,
+                                    que="the %s a row lower" % tipo)
+            siguiente = captura.siguiente_pieza()[0]
+            self.assertEqual(captura.siguiente_pieza()[1], v.CATALOGO.get(siguiente), "the panel")
 
-            giros, destino_forma, destino_columna, destino = elegir(kind, asentadas)
+            giros, destino_forma, destino_columna, destino = elegir(tipo, asentadas)
             for _ in range(giros):
                 forma = girada(forma)
-                shot = game.press_until("Up", lambda s: fila(s) is not None,
-                                        what="the %s turned to %s" % (kind, sorted(forma)))
+                captura = juego.pulsar_hasta("Up", lambda s: fila(s) is not None,
+                                        que="the %s turned to %s" % (tipo, sorted(forma)))
             self.assertEqual(forma, destino_forma)
             while columna != destino_columna:
                 tecla = "Right" if destino_columna > columna else "Left"
                 columna += 1 if tecla == "Right" else -1
-                shot = game.press_until(tecla, lambda s: fila(s) is not None,
-                                        what="the %s to column %d" % (kind, columna))
+                captura = juego.pulsar_hasta(tecla, lambda s: fila(s) is not None,
+                                        que="the %s to column %d" % (tipo, columna))
 
             # Down, a row a press, until the piece has settled and the next one
             # entered: the board then is the one predicted.
-            juntas = {**asentadas, **{c: kind for c in destino}}
+            juntas = {**asentadas, **{c: tipo for c in destino}}
             esperadas, quitadas = sin_filas_llenas(juntas)
             while True:
-                antes = fila(shot)
-                shot = game.press_until(
+                antes = fila(captura)
+                captura = juego.pulsar_hasta(
                     "Down", lambda s: (fila(s) or 0) > antes or
                     entrando(s, esperadas, siguiente) is not None or
                     entrando(s, juntas, siguiente) is not None,
-                    what="the %s a row lower or settled" % kind)
-                if entrando(shot, esperadas, siguiente) is not None:
+                    que="the %s a row lower or settled" % tipo)
+                if entrando(captura, esperadas, siguiente) is not None:
                     break
-                if entrando(shot, juntas, siguiente) is not None:
+                if entrando(captura, juntas, siguiente) is not None:
                     self.fail("the %s settled and its full row(s) stayed: %s"
-                              % (kind, v.board_picture(juntas)))
-                self.assertLessEqual(fila(shot), v.lowest(destino), "the %s fell past where it "
-                                     "settles, on %s" % (kind, v.board_picture(asentadas)))
-            pasos += v.lowest(destino) - 2
+                              % (tipo, v.dibujo_del_tablero(juntas)))
+                self.assertLessEqual(fila(captura), v.fila_mas_baja(destino), "the %s fell past where it "
+                                     "settles, on %s" % (tipo, v.dibujo_del_tablero(asentadas)))
+            pasos += v.fila_mas_baja(destino) - 2
             posibles = premios(quitadas, time.monotonic() - inicio) if quitadas else {0}
             malos = {}  # a row of the next piece: (score read, score counted), where they differ
 
@@ -198,35 +198,35 @@ class Filas(v.GameTestCase):
                 score on three frames (one frame half copied is not three)."""
                 entra = entrando(s, esperadas, siguiente)
                 if entra is None:
-                    raise AssertionError("the board %s" % v.board_picture(s.board()))
+                    raise AssertionError("the board %s" % v.dibujo_del_tablero(s.tablero()))
                 base = 5 * (pasos + entra - 3)
-                if s.score() is not None and s.score() - base in posibles:
+                if s.leer_puntos() is not None and s.leer_puntos() - base in posibles:
                     return True
-                if s.score() is not None:
-                    malos[entra] = (s.score(), base)
+                if s.leer_puntos() is not None:
+                    malos[entra] = (s.leer_puntos(), base)
                 if len(malos) >= 3:
                     return True
                 raise AssertionError("the board as predicted and the score read %s, counted "
-                                     "%d%s" % (s.score(), base, " with a row award of %s"
+                                     "%d%s" % (s.leer_puntos(), base, " with a row award of %s"
                                                % sorted(posibles) if quitadas else ""))
-            shot = game.wait_screen(contado, timeout=PARA_VERLO, what=(
+            captura = juego.esperar_pantalla(contado, plazo=PARA_VERLO, que=(
                 "the board after the settle of piece %d (%s) with its score, %s: %s" % (
-                    n + 1, kind, "%d row(s) removed" % quitadas if quitadas else "no row removed",
-                    v.board_picture(esperadas))))
+                    n + 1, tipo, "%d row(s) removed" % quitadas if quitadas else "no row removed",
+                    v.dibujo_del_tablero(esperadas))))
             if len(malos) >= 3:
                 self.fail("after the settle of piece %d (%s, %s), frame by frame the score "
                           "read and its descent steps' 5s counted: %s%s" % (
-                              n + 1, kind, "%d row(s) removed" % quitadas if quitadas else
+                              n + 1, tipo, "%d row(s) removed" % quitadas if quitadas else
                               "no row removed", sorted(malos.values()),
                               "; on top of them a row award of %s" % sorted(posibles)
                               if quitadas else ""))
-            asentadas, kind = esperadas, siguiente
+            asentadas, tipo = esperadas, siguiente
             if quitadas:
                 break
         else:
-            self.fail("no row removed in %d pieces: %s" % (MAS_PIEZAS, v.board_picture(asentadas)))
-        self.assertEqual(game.esc_until_exit(), 0)
+            self.fail("no row removed in %d pieces: %s" % (MAS_PIEZAS, v.dibujo_del_tablero(asentadas)))
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
 
 if __name__ == "__main__":
-    v.main()
+    v.principal()

@@ -5,109 +5,109 @@ import time
 import ventana as v
 
 
-def pieza(shot):
+def pieza(captura):
     """The cells of the only piece on the board (the first one of a game)."""
-    board = shot.board()
-    v.only_kind(board)
-    return board
+    tablero = captura.tablero()
+    v.tipo_unico(tablero)
+    return tablero
 
 
-def en_vista(game, fila=4):
+def en_vista(juego, fila=4):
     """Taps Down until the first piece is wholly in view with its lowest block
     at least on `fila`; returns its cells."""
     def listo(s):
         p = pieza(s)
-        return len(p) == 4 and v.lowest(p) >= fila
-    while not listo(game.screenshot()):
-        game.key("Down")
-    return pieza(game.wait_screen(listo, timeout=5, what="the piece in view"))
+        return len(p) == 4 and v.fila_mas_baja(p) >= fila
+    while not listo(juego.capturar()):
+        juego.pulsar("Down")
+    return pieza(juego.esperar_pantalla(listo, plazo=5, que="the piece in view"))
 
 
-class Mandos(v.GameTestCase):
+class Mandos(v.CasoDeJuego):
     def test_left_and_right_move_one_column(self):
-        game = self.start_game()
-        antes = en_vista(game)
-        columna = v.leftmost(antes)
-        self.assertEqual(columna, v.ENTRY_COLUMN)
+        juego = self.iniciar_juego()
+        antes = en_vista(juego)
+        columna = v.columna_izquierda(antes)
+        self.assertEqual(columna, v.COLUMNA_ENTRADA)
         # (key, leftmost column afterwards): the left wall holds the piece at 0.
         pasos = [("Left", 3), ("Left", 2), ("Right", 3), ("Left", 2), ("Left", 1),
                  ("Left", 0), ("Left", 0), ("Right", 1)]
         for tecla, esperada in pasos:
-            en_columna = lambda s: v.leftmost(pieza(s)) == esperada
+            en_columna = lambda s: v.columna_izquierda(pieza(s)) == esperada
             que = "%s to column %d" % (tecla, esperada)
             if esperada == columna:
                 # A refused move shows nothing; the next step confirms the order.
-                with game.held(tecla):
+                with juego.sostenida(tecla):
                     time.sleep(0.2)
-                shot = game.wait_screen(en_columna, what=que)
+                captura = juego.esperar_pantalla(en_columna, que=que)
             else:
-                shot = game.press_until(tecla, en_columna, what=que)
-            ahora = pieza(shot)
+                captura = juego.pulsar_hasta(tecla, en_columna, que=que)
+            ahora = pieza(captura)
             self.assertEqual(set(ahora.values()), set(antes.values()))
             self.assertEqual(len(ahora), len(antes))
             columna = esperada
 
     def test_right_held_against_the_wall(self):
-        game = self.start_game()
-        forma = v.normalise(en_vista(game))
-        game.key_down("Right")
+        juego = self.iniciar_juego()
+        forma = v.normalizar(en_vista(juego))
+        juego.bajar_tecla("Right")
         try:
             time.sleep(0.3)
             for _ in range(10):
-                shot = game.screenshot()
-                self.assertEqual(len(pieza(shot)), len(forma))
+                captura = juego.capturar()
+                self.assertEqual(len(pieza(captura)), len(forma))
                 time.sleep(0.1)
         finally:
-            game.key_up("Right")
-        shot = game.wait_screen(lambda s: v.rightmost(pieza(s)) == 9, timeout=5,
-                                what="the piece at the right wall")
-        self.assertEqual(v.normalise(pieza(shot)), forma)
-        game.key("Right")
+            juego.soltar_tecla("Right")
+        captura = juego.esperar_pantalla(lambda s: v.columna_derecha(pieza(s)) == 9, plazo=5,
+                                que="the piece at the right wall")
+        self.assertEqual(v.normalizar(pieza(captura)), forma)
+        juego.pulsar("Right")
         time.sleep(0.2)
-        shot = game.screenshot()
-        self.assertEqual(v.rightmost(pieza(shot)), 9)
-        self.assertEqual(v.normalise(pieza(shot)), forma)
+        captura = juego.capturar()
+        self.assertEqual(v.columna_derecha(pieza(captura)), 9)
+        self.assertEqual(v.normalizar(pieza(captura)), forma)
         # Nothing was drawn over the frame beside the wall.
-        self.assertEqual({shot.pixel(440, y) for y in range(39, 441)}, {v.NEGRO})
+        self.assertEqual({captura.pixel(440, y) for y in range(39, 441)}, {v.NEGRO})
 
     def test_up_and_space_turn_clockwise(self):
-        game = self.start_game()
+        juego = self.iniciar_juego()
         # Low enough that every turned shape is wholly in view.
-        inicial = en_vista(game, 6)
-        kind = v.only_kind(inicial)
+        inicial = en_vista(juego, 6)
+        tipo = v.tipo_unico(inicial)
         for tecla in ("Up", "space", "Up", "space"):
-            antes = pieza(game.screenshot())
-            esperada = v.turned_clockwise(antes)
-            if kind == "square":
-                self.assertEqual(esperada, v.normalise(antes))
+            antes = pieza(juego.capturar())
+            esperada = v.girada_a_la_derecha(antes)
+            if tipo == "square":
+                self.assertEqual(esperada, v.normalizar(antes))
             else:
-                self.assertNotEqual(esperada, v.normalise(antes))
-            shot = game.press_until(tecla, lambda s: len(pieza(s)) == 4 and
-                                    v.normalise(pieza(s)) == esperada,
-                                    what="the shape turned by " + tecla)
-            ahora = pieza(shot)
+                self.assertNotEqual(esperada, v.normalizar(antes))
+            captura = juego.pulsar_hasta(tecla, lambda s: len(pieza(s)) == 4 and
+                                    v.normalizar(pieza(s)) == esperada,
+                                    que="the shape turned by " + tecla)
+            ahora = pieza(captura)
             # Away from the walls a turn keeps the leftmost column and the lowest row
             # (gravity may have added rows meanwhile).
-            self.assertEqual(v.leftmost(ahora), v.leftmost(antes))
-            self.assertGreaterEqual(v.lowest(ahora), v.lowest(antes))
-        self.assertEqual(v.normalise(pieza(game.screenshot())), v.normalise(inicial))
+            self.assertEqual(v.columna_izquierda(ahora), v.columna_izquierda(antes))
+            self.assertGreaterEqual(v.fila_mas_baja(ahora), v.fila_mas_baja(antes))
+        self.assertEqual(v.normalizar(pieza(juego.capturar())), v.normalizar(inicial))
 
     def test_down_drops_rows_and_scores(self):
-        game = self.start_game()
-        shot = game.screenshot()
-        fila = v.lowest(pieza(shot))
-        score = shot.region(40, 100, 220, 200)
+        juego = self.iniciar_juego()
+        captura = juego.capturar()
+        fila = v.fila_mas_baja(pieza(captura))
+        leer_puntos = captura.region(40, 100, 220, 200)
         # Ten presses, each held until the piece shows a row lower. Gravity
         # alone takes nine of its 600 ms periods for ten rows; the piece must be
         # there sooner, however long the presses took on this machine.
         inicio = time.monotonic()
         for n in range(1, 11):
-            shot = game.press_until("Down", lambda s: v.lowest(pieza(s)) >= fila + n,
-                                    what="%d rows lower" % n)
+            captura = juego.pulsar_hasta("Down", lambda s: v.fila_mas_baja(pieza(s)) >= fila + n,
+                                    que="%d rows lower" % n)
         self.assertLess(time.monotonic() - inicio, 9 * 0.6, "only gravity brought it down")
-        self.assertNotEqual(shot.region(40, 100, 220, 200), score)
-        self.assertEqual(len(pieza(shot)), 4)
+        self.assertNotEqual(captura.region(40, 100, 220, 200), leer_puntos)
+        self.assertEqual(len(pieza(captura)), 4)
 
 
 if __name__ == "__main__":
-    v.main()
+    v.principal()

@@ -22,14 +22,14 @@ SEMILLA = v.SEMILLA_SIETE
 CUADRO = (200, 150, 480, 320)
 
 
-def pieza(shot):
-    board = shot.board()
-    v.only_kind(board)
-    return board
+def pieza(captura):
+    tablero = captura.tablero()
+    v.tipo_unico(tablero)
+    return tablero
 
 
 def sin_etiqueta(s):
-    return s.count(v.FONDO, *v.PAUSE_LABEL) == 91 * 28
+    return s.contar(v.FONDO, *v.ETIQUETA_PAUSA) == 91 * 28
 
 
 def pad_raro(numero):
@@ -53,7 +53,7 @@ def xbox_en_reposo(numero):
     return pad
 
 
-class MandosDeJuego(v.GameTestCase):
+class MandosDeJuego(v.CasoDeJuego):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -69,77 +69,77 @@ class MandosDeJuego(v.GameTestCase):
         self.addCleanup(lambda: numero in self.banco.pads and self.banco.desenchufar(numero))
         return numero
 
-    def empezar(self, con_pad=True, **kwargs):
+    def empezar(self, con_pad=True, **opciones):
         """A game in the testbed, by default with a pad plugged in first: (game, pad)."""
         numero = self.enchufar() if con_pad else None
-        extra = dict(kwargs.pop("extra_env", {}), GRAVANE_SEMILLA=SEMILLA)
+        extra = dict(opciones.pop("entorno_extra", {}), GRAVANE_SEMILLA=SEMILLA)
         extra.update(self.banco.entorno({}))
-        game = self.start_game(extra_env=extra, **kwargs)
-        return game, numero
+        juego = self.iniciar_juego(entorno_extra=extra, **opciones)
+        return juego, numero
 
-    def sostener(self, game, numero, boton, condicion, what):
+    def sostener(self, juego, numero, boton, condicion, que):
         """The button held until the screen shows condicion(shot), then let go."""
         self.banco.pulsar(numero, boton)
         try:
-            return game.wait_screen(condicion, what=what)
+            return juego.esperar_pantalla(condicion, que=que)
         finally:
             self.banco.soltar(numero, boton)
 
-    def inclinar_hasta(self, game, numero, eje, valor, condicion, what):
+    def inclinar_hasta(self, juego, numero, eje, valor, condicion, que):
         self.banco.inclinar(numero, eje, valor)
         try:
-            return game.wait_screen(condicion, what=what)
+            return juego.esperar_pantalla(condicion, que=que)
         finally:
             self.banco.inclinar(numero, eje, 0)
 
-    def en_vista(self, game):
+    def en_vista(self, juego):
         """The first piece wholly in view, low enough for every turn: its cells."""
         def listo(s):
             p = pieza(s)
-            return len(p) == 4 and v.lowest(p) >= 6
-        while not listo(game.screenshot()):
-            game.key("Down")
-        return pieza(game.wait_screen(listo, timeout=5, what="the piece in view"))
+            return len(p) == 4 and v.fila_mas_baja(p) >= 6
+        while not listo(juego.capturar()):
+            juego.pulsar("Down")
+        return pieza(juego.esperar_pantalla(listo, plazo=5, que="the piece in view"))
 
     def en_pared(self, lado):
-        borde = v.leftmost if lado == "left" else v.rightmost
-        pared = 0 if lado == "left" else v.COLUMNS - 1
+        borde = v.columna_izquierda if lado == "left" else v.columna_derecha
+        pared = 0 if lado == "left" else v.COLUMNAS - 1
         return lambda s: len(pieza(s)) == 4 and borde(pieza(s)) == pared
 
     def girada(self, forma):
-        return lambda s: len(pieza(s)) == 4 and v.normalise(pieza(s)) != forma
+        return lambda s: len(pieza(s)) == 4 and v.normalizar(pieza(s)) != forma
 
-    def perder(self, game, numero):
+    def perder(self, juego, numero):
         """The pad's Down held until the pieces stack up and the box shows."""
         self.banco.pulsar(numero, "DPAD_DOWN")
         try:
-            return game.wait_screen(v.is_game_over_box, timeout=120, what="the game-over box")
+            return juego.esperar_pantalla(v.hay_cuadro_de_fin, plazo=120, que="the game-over box")
         finally:
             self.banco.soltar(numero, "DPAD_DOWN")
 
-    def salir(self, game, numero, boton):
+    def salir(self, juego, numero, boton):
         self.banco.pulsar(numero, boton)
         try:
-            return game.wait_exit()
+            return juego.esperar_salida()
         finally:
             self.banco.soltar(numero, boton)
 
-    def derecha_por_teclado(self, game):
+    def derecha_por_teclado(self, juego):
         """The keyboard's Right moves the piece one column."""
-        antes = v.leftmost(pieza(game.screenshot()))
-        game.press_until("Right", lambda s: len(pieza(s)) == 4 and
-                         v.leftmost(pieza(s)) == antes + 1, what="the keyboard's Right")
+        antes = v.columna_izquierda(pieza(juego.capturar()))
+        juego.pulsar_hasta("Right", lambda s: len(pieza(s)) == 4 and
+                         v.columna_izquierda(pieza(s)) == antes + 1, que="the keyboard's Right")
 
-    def assertPocoEnStderr(self, game):
-        lineas = game.stderr().splitlines()
+    def assertPocoEnStderr(self, juego):
+        lineas = juego.salida_de_errores().splitlines()
         self.assertLessEqual(len(lineas), 1, "standard error: %r" % lineas)
 
     # ---- play
 
     def test_dpad_stick_and_a_move_and_turn(self):
-        game, pad = self.empezar()
-        forma = v.normalise(self.en_vista(game))
-        self.assertNotEqual(v.turned_clockwise(self.en_vista(game)), forma, "a square?")
+        juego, pad = self.empezar()
+        forma = v.normalizar(self.en_vista(juego))
+        self.assertNotEqual(v.girada_a_la_derecha(self.en_vista(juego)), forma, "a square?")
         # (what is held, what it reaches); every turn is checked from the shape before.
         pasos = [
             ("DPAD_LEFT", self.en_pared("left")), ("DPAD_RIGHT", self.en_pared("right")),
@@ -148,48 +148,48 @@ class MandosDeJuego(v.GameTestCase):
         ]
         for entrada, llega in pasos:
             if llega == "turn":
-                llega = self.girada(v.normalise(pieza(game.screenshot())))
+                llega = self.girada(v.normalizar(pieza(juego.capturar())))
             if isinstance(entrada, tuple):
-                self.inclinar_hasta(game, pad, entrada[0], entrada[1], llega, what=str(entrada))
+                self.inclinar_hasta(juego, pad, entrada[0], entrada[1], llega, que=str(entrada))
             else:
-                self.sostener(game, pad, entrada, llega, what=entrada)
+                self.sostener(juego, pad, entrada, llega, que=entrada)
         # Down: ten rows sooner than gravity's nine periods bring them.
-        fila = v.lowest(pieza(game.screenshot()))
+        fila = v.fila_mas_baja(pieza(juego.capturar()))
         inicio = time.monotonic()
-        self.sostener(game, pad, "DPAD_DOWN", lambda s: len(pieza(s)) == 4 and
-                      v.lowest(pieza(s)) >= min(fila + 10, 21) or len(pieza(s)) != 4,
-                      what="the piece ten rows lower")
+        self.sostener(juego, pad, "DPAD_DOWN", lambda s: len(pieza(s)) == 4 and
+                      v.fila_mas_baja(pieza(s)) >= min(fila + 10, 21) or len(pieza(s)) != 4,
+                      que="the piece ten rows lower")
         self.assertLess(time.monotonic() - inicio, 9 * 0.6, "only gravity brought it down")
-        self.assertEqual(game.esc_until_exit(), 0)
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_b_back_and_the_other_inputs_do_nothing_in_play(self):
         # The stick resting off-centre, the triggers at their lowest, the right
         # stick pushed, and every button the game does not use held.
-        game, _ = self.empezar(con_pad=False)
+        juego, _ = self.empezar(con_pad=False)
         pad = self.enchufar(xbox_en_reposo)
         for eje, valor in (("X", 9000), ("Y", -9000), ("RX", -32768), ("RY", 32767)):
             self.banco.inclinar(pad, eje, valor)
         botones = ("B", "BACK", "X", "Y", "LB", "RB", "GUIDE", "LSTICK", "RSTICK")
         for boton in botones:
             self.banco.pulsar(pad, boton)
-        inicio = pieza(game.screenshot())
+        inicio = pieza(juego.capturar())
         time.sleep(1.5)
-        ahora = pieza(game.screenshot())
-        self.assertTrue(game.running(), "B or Back ended the game")
-        self.assertFalse(v.is_paused(game.screenshot()))
+        ahora = pieza(juego.capturar())
+        self.assertTrue(juego.en_marcha(), "B or Back ended the game")
+        self.assertFalse(v.esta_en_pausa(juego.capturar()))
         if len(ahora) == 4 and len(inicio) == 4:
-            self.assertEqual(v.leftmost(ahora), v.leftmost(inicio), "the piece moved sideways")
-            self.assertEqual(v.normalise(ahora), v.normalise(inicio), "the piece turned")
+            self.assertEqual(v.columna_izquierda(ahora), v.columna_izquierda(inicio), "the piece moved sideways")
+            self.assertEqual(v.normalizar(ahora), v.normalizar(inicio), "the piece turned")
         for boton in botones:
             self.banco.soltar(pad, boton)
         # The pad was read all along: its d-pad moves the piece.
-        self.sostener(game, pad, "DPAD_LEFT", self.en_pared("left"), what="the left wall")
-        self.assertEqual(game.esc_until_exit(), 0)
+        self.sostener(juego, pad, "DPAD_LEFT", self.en_pared("left"), que="the left wall")
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_a_held_direction_repeats_after_250_ms_then_every_33(self):
-        game, pad = self.empezar()
-        self.en_vista(game)
-        columna = v.leftmost(pieza(game.screenshot()))
+        juego, pad = self.empezar()
+        self.en_vista(juego)
+        columna = v.columna_izquierda(pieza(juego.capturar()))
         self.assertGreaterEqual(columna, 3)
         # Each shot, taken after the press was written, can show no more moves
         # than the repeat has made by the time the shot ends, whatever the
@@ -199,14 +199,14 @@ class MandosDeJuego(v.GameTestCase):
         vistas = []
         try:
             while True:
-                shot = game.screenshot()
+                captura = juego.capturar()
                 despues = time.monotonic() - pulsado
-                cells = pieza(shot)
-                if len(cells) == 4:
-                    vistas.append((despues, columna - v.leftmost(cells)))
-                    if v.leftmost(cells) == 0:
+                celdas = pieza(captura)
+                if len(celdas) == 4:
+                    vistas.append((despues, columna - v.columna_izquierda(celdas)))
+                    if v.columna_izquierda(celdas) == 0:
                         break
-                self.assertLess(despues, v.DEFAULT_TIMEOUT, "no repeat took the piece to the wall")
+                self.assertLess(despues, v.PLAZO, "no repeat took the piece to the wall")
         finally:
             self.banco.soltar(pad, "DPAD_LEFT")
         for despues, movidas in vistas:
@@ -214,81 +214,81 @@ class MandosDeJuego(v.GameTestCase):
             self.assertLessEqual(movidas, debidas,
                                  "%d moves %.0f ms after the press: %r" % (movidas, despues * 1000,
                                                                         vistas))
-        self.assertEqual(game.esc_until_exit(), 0)
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     # ---- the pause, plug and unplug
 
     def test_unplug_pauses_p_or_start_resumes_back_quits(self):
-        game, pad = self.empezar()
-        self.sostener(game, pad, "DPAD_LEFT", self.en_pared("left"), what="the pad read")
+        juego, pad = self.empezar()
+        self.sostener(juego, pad, "DPAD_LEFT", self.en_pared("left"), que="the pad read")
         self.banco.desenchufar(pad)
-        game.wait_screen(v.is_paused, what="the pause, the pad pulled out")
-        shot = game.press_until("p", sin_etiqueta, what="P ending the pause")
-        game.wait_screen(lambda s: s.board() != shot.board(), what="the piece falling again")
+        juego.esperar_pantalla(v.esta_en_pausa, que="the pause, the pad pulled out")
+        captura = juego.pulsar_hasta("p", sin_etiqueta, que="P ending the pause")
+        juego.esperar_pantalla(lambda s: s.tablero() != captura.tablero(), que="the piece falling again")
         # A pad plugged in at any time plays at once; Start pauses and resumes.
         pad = self.enchufar()
-        self.sostener(game, pad, "START", v.is_paused, what="Start's pause")
-        self.sostener(game, pad, "B", lambda s: True, what="B in the pause")
-        self.sostener(game, pad, "START", sin_etiqueta, what="Start ending the pause")
-        self.sostener(game, pad, "START", v.is_paused, what="Start's pause again")
-        self.assertEqual(self.salir(game, pad, "BACK"), 0)
-        self.assertPocoEnStderr(game)
+        self.sostener(juego, pad, "START", v.esta_en_pausa, que="Start's pause")
+        self.sostener(juego, pad, "B", lambda s: True, que="B in the pause")
+        self.sostener(juego, pad, "START", sin_etiqueta, que="Start ending the pause")
+        self.sostener(juego, pad, "START", v.esta_en_pausa, que="Start's pause again")
+        self.assertEqual(self.salir(juego, pad, "BACK"), 0)
+        self.assertPocoEnStderr(juego)
 
     def test_a_pad_plugged_in_play_and_two_pads(self):
-        game, _ = self.empezar(con_pad=False)
-        forma = v.normalise(self.en_vista(game))
+        juego, _ = self.empezar(con_pad=False)
+        forma = v.normalizar(self.en_vista(juego))
         uno = self.enchufar()
-        self.sostener(game, uno, "DPAD_RIGHT", self.en_pared("right"), what="the first pad")
+        self.sostener(juego, uno, "DPAD_RIGHT", self.en_pared("right"), que="the first pad")
         dos = self.enchufar()
-        self.sostener(game, dos, "DPAD_LEFT", self.en_pared("left"), what="the second pad")
-        self.sostener(game, uno, "A", self.girada(forma), what="the first pad's A")
+        self.sostener(juego, dos, "DPAD_LEFT", self.en_pared("left"), que="the second pad")
+        self.sostener(juego, uno, "A", self.girada(forma), que="the first pad's A")
         # The keyboard beside the pads.
-        self.derecha_por_teclado(game)
+        self.derecha_por_teclado(juego)
         self.banco.desenchufar(dos)
-        game.wait_screen(v.is_paused, what="the pause, one pad pulled out")
-        self.sostener(game, uno, "START", sin_etiqueta, what="the other pad's Start")
-        self.assertEqual(game.esc_until_exit(), 0)
+        juego.esperar_pantalla(v.esta_en_pausa, que="the pause, one pad pulled out")
+        self.sostener(juego, uno, "START", sin_etiqueta, que="the other pad's Start")
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     # ---- the game-over box
 
     def test_box_a_and_start_start_again_b_quits(self):
-        game, pad = self.empezar()
+        juego, pad = self.empezar()
         for boton in ("A", "START"):
-            self.perder(game, pad)
+            self.perder(juego, pad)
             # Held until the new game shows, then still held a while: the
             # press must not be left down to end the next box at once.
-            self.sostener(game, pad, boton, lambda s: not v.is_game_over_box(s) and
-                          s.count(v.FONDO_FIN, *CUADRO) == 0, what=boton + " in the box")
-        self.perder(game, pad)
+            self.sostener(juego, pad, boton, lambda s: not v.hay_cuadro_de_fin(s) and
+                          s.contar(v.FONDO_FIN, *CUADRO) == 0, que=boton + " in the box")
+        self.perder(juego, pad)
         time.sleep(1.0)
-        self.assertTrue(v.is_game_over_box(game.screenshot()), "the box went by itself")
-        self.assertEqual(self.salir(game, pad, "B"), 0)
+        self.assertTrue(v.hay_cuadro_de_fin(juego.capturar()), "the box went by itself")
+        self.assertEqual(self.salir(juego, pad, "B"), 0)
 
     def test_box_back_quits(self):
-        game, pad = self.empezar()
-        self.perder(game, pad)
-        self.assertEqual(self.salir(game, pad, "BACK"), 0)
-        self.assertPocoEnStderr(game)
+        juego, pad = self.empezar()
+        self.perder(juego, pad)
+        self.assertEqual(self.salir(juego, pad, "BACK"), 0)
+        self.assertPocoEnStderr(juego)
 
     # ---- bad input
 
     def test_bad_devices_leave_the_keyboard_working(self):
-        game, pad = self.empezar()
+        juego, pad = self.empezar()
         raro = self.enchufar(pad_raro)
         self.banco.pulsar(raro, "TRIGGER")
         self.banco.inclinar(raro, "Y", -32767)
-        self.sostener(game, pad, "DPAD_LEFT", self.en_pared("left"), what="the pad read")
+        self.sostener(juego, pad, "DPAD_LEFT", self.en_pared("left"), que="the pad read")
         # Garbage, half an event, then the devices gone with no word from udev.
         self.banco.basura(pad, bytes(range(256)) * 3 + b"\x01\x02\x03")
         self.banco.basura(raro, bytes((i * 37 + 11) % 256 for i in range(1000)))
         self.banco.desenchufar(raro, avisar=False)
         self.banco.desenchufar(pad, avisar=False)
-        self.derecha_por_teclado(game)
-        self.assertTrue(game.running())
-        self.assertEqual(game.esc_until_exit(), 0)
-        self.assertPocoEnStderr(game)
+        self.derecha_por_teclado(juego)
+        self.assertTrue(juego.en_marcha())
+        self.assertEqual(juego.esc_hasta_salir(), 0)
+        self.assertPocoEnStderr(juego)
 
 
 if __name__ == "__main__":
     mando_falso.en_el_banco()
-    v.main()
+    v.principal()

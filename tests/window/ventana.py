@@ -2,30 +2,30 @@
 
 Typical use:
 
-    with ventana.Display() as pantalla, ventana.Game(pantalla, binario, fuentes) as juego:
-        juego.wait_window()
-        juego.focus()
-        foto = juego.wait_screen(ventana.is_game_frame, what="the first frame")
-        board = foto.board()           # {(x, y): kind} of the visible cells
-        columna = ventana.leftmost(board)
-        foto = juego.press_until("Left", lambda s: ventana.leftmost(s.board()) == columna - 1,
-                                 what="the piece one column left")
-        juego.close_button()
-        assert juego.wait_exit() == 0
+    with ventana.Pantalla() as pantalla, ventana.Juego(pantalla, binario, fuentes) as juego:
+        juego.esperar_ventana()
+        juego.enfocar()
+        foto = juego.esperar_pantalla(ventana.es_cuadro_de_juego, que="the first frame")
+        tablero = foto.tablero()       # {(x, y): kind} of the visible cells
+        columna = ventana.columna_izquierda(tablero)
+        foto = juego.pulsar_hasta("Left", lambda s: ventana.columna_izquierda(s.tablero()) == columna - 1,
+                                  que="the piece one column left")
+        juego.boton_cerrar()
+        assert juego.esperar_salida() == 0
 
-Display     a private Xvfb (display number chosen by the server through -displayfd,
+Pantalla     a private Xvfb (display number chosen by the server through -displayfd,
             so parallel tests never collide) with the key repeat at 250 ms / 30 Hz,
             of 24 bits or another depth, optionally with openbox managing it;
-            screenshot(), keys, pointer and WM_DELETE_WINDOW go through libX11 and
+            capturar(), keys, pointer and WM_DELETE_WINDOW go through libX11 and
             libXtst by ctypes, so no helper process is spawned per action.
-Game        the game process, run in a working folder holding copies of the fonts
+Juego       the game process, run in a working folder holding copies of the fonts
             (or a folder the caller prepared), with a stand-in xmessage first on
             PATH that records its arguments and exits at once; optionally traced
             with strace to see which files it opened.
-Shot        one screenshot in window coordinates: pixel(), count(), region(),
-            board(), next_piece(), save_png(); shows() tells whether a pixel is a
+Captura        one screenshot in window coordinates: pixel(), count(), region(),
+            tablero(), siguiente_pieza(), guardar_png(); shows() tells whether a pixel is a
             game colour as the display rounds it (exact at 24 bits).
-wait_for    polls a condition with a generous limit instead of sleeping an exact time.
+esperar_a   polls a condition with a generous limit instead of sleeping an exact time.
 
 Everything started here is stopped by close() (or the with statement), also
 when a test fails half-way.
@@ -66,8 +66,8 @@ def leer_version():
 
 # The window's title names the version.
 VERSION = leer_version()
-TITLE = "Orvel's Gravane Remake " + VERSION if VERSION else None
-WIDTH, HEIGHT = 680, 480
+TITULO = "Orvel's Gravane Remake " + VERSION if VERSION else None
+ANCHO, ALTO = 680, 480
 
 def leer_colores():
     """The game's colours by name, (red, green, blue), read from their one
@@ -94,7 +94,7 @@ TEXTO_FIN = COLORES["TEXTO_FIN_PARTIDO"]
 VACIA = COLORES["VACIA"]
 
 # Base colour of each catalogue entry's tile, which fills the centre of a block.
-PIECE_COLOURS = {
+COLORES_PIEZA = {
     COLORES["NARANJA"]: "bar",
     COLORES["AMARILLA"]: "square",
     COLORES["ROSADA"]: "T",
@@ -105,14 +105,14 @@ PIECE_COLOURS = {
 }
 
 # What a board cell or the next-piece panel may show at a block's centre.
-CELL_COLOURS = (VACIA,) + tuple(PIECE_COLOURS)
-PANEL_COLOURS = (FONDO,) + tuple(PIECE_COLOURS)
+COLORES_CELDA = (VACIA,) + tuple(COLORES_PIEZA)
+COLORES_PANEL = (FONDO,) + tuple(COLORES_PIEZA)
 
 # Playfield and panels, in window pixels.
-BOARD_X, BOARD_Y, CELL = 240, 40, 20
-COLUMNS, FIRST_ROW, LAST_ROW = 10, 2, 21
-NEXT_X, NEXT_Y = 510, 140
-SCORE_DIGITS = (40, 120, 220, 139)  # the rectangle the score's ten digits are drawn in
+TABLERO_X, TABLERO_Y, CELDA = 240, 40, 20
+COLUMNAS, PRIMERA_FILA, ULTIMA_FILA = 10, 2, 21
+SIGUIENTE_X, SIGUIENTE_Y = 510, 140
+CIFRAS_PUNTOS = (40, 120, 220, 139)  # the rectangle the score's ten digits are drawn in
 
 # A fixed draw for the game (GRAVANE_SEMILLA) that brings the seven kinds
 # first, each once, with glibc's generator and with Windows' (Wine's C runtime).
@@ -120,40 +120,40 @@ SEMILLA_SIETE = "70669"
 
 # Generous: a wait ends as soon as its condition holds, and a loaded two-core
 # machine running Wine can take tens of seconds to show a first window.
-DEFAULT_TIMEOUT = 60.0
+PLAZO = 60.0
 
 # A picture that stays the same this long, while play would change it, is the
-# game waiting for a key: what a wait (Game.wait_screen's still) was for
+# game waiting for a key: what a wait (Juego.esperar_pantalla's still) was for
 # has not come and will not.
-STILL = 20.0
+SIN_CAMBIOS = 20.0
 
 # How long a plain key press is held, well short of the key repeat's 250 ms.
-# A press whose effect shows is better made with Game.press_until, which holds
+# A press whose effect shows is better made with Juego.pulsar_hasta, which holds
 # the key until the game has answered, however slow the machine.
-KEY_HOLD_MS = 100
+PULSACION_MS = 100
 
 # A key the game reads nowhere, and no window manager takes.
-UNREAD_KEY = "x"
+TECLA_NO_LEIDA = "x"
 
 
-class TimeoutExpired(AssertionError):
+class TiempoAgotado(AssertionError):
     """A waited-for condition did not come true in time."""
 
 
-def wait_for(condition, timeout=DEFAULT_TIMEOUT, interval=0.02, what="condition"):
+def esperar_a(condicion, plazo=PLAZO, intervalo=0.02, que="condition"):
     """Calls condition() until it returns something true and returns that value.
 
-    Raises TimeoutExpired (an AssertionError, so unittest reports a failure)
+    Raises TiempoAgotado (an AssertionError, so unittest reports a failure)
     after `timeout` seconds.
     """
-    limit = time.monotonic() + timeout
+    limite = time.monotonic() + plazo
     while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > limit:
-            raise TimeoutExpired("timed out after %.0f s waiting for %s" % (timeout, what))
-        time.sleep(interval)
+        valor = condicion()
+        if valor:
+            return valor
+        if time.monotonic() > limite:
+            raise TiempoAgotado("timed out after %.0f s waiting for %s" % (plazo, que))
+        time.sleep(intervalo)
 
 
 # ---------------------------------------------------------------- libX11 by ctypes
@@ -253,10 +253,10 @@ class _XEvent(ctypes.Union):
 
 # Without this, a request on a window that has just gone away (the game
 # exited) would make Xlib end the test process.
-_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+_MANEJADOR_DE_ERRORES = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
     lambda d, e: 0)
 _x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
-_x11.XSetErrorHandler(ctypes.cast(_ERROR_HANDLER, ctypes.c_void_p))
+_x11.XSetErrorHandler(ctypes.cast(_MANEJADOR_DE_ERRORES, ctypes.c_void_p))
 
 _ZPIXMAP = 2
 _CLIENT_MESSAGE = 33
@@ -267,7 +267,7 @@ _REVERT_TO_PARENT = 2
 
 # ---------------------------------------------------------------- screenshots
 
-class Levels:
+class Niveles:
     """The values each of red, green and blue can take on a display.
 
     A game colour is shown as itself where the display has its values (24
@@ -275,132 +275,132 @@ class Levels:
     to it, the one at or below or the one at or above, as the display rounds."""
 
     def __init__(self, red, green, blue):
-        self.channels = tuple(sorted(set(c)) for c in (red, green, blue))
-        self._memo = {}
+        self.canales = tuple(sorted(set(c)) for c in (red, green, blue))
+        self._recordados = {}
 
-    def accepted(self, design):
+    def aceptados(self, diseno):
         """For each component of a game colour, the values it may show as."""
-        if design not in self._memo:
-            self._memo[design] = tuple(
-                (max(v for v in levels if v <= d), min(v for v in levels if v >= d))
-                for levels, d in zip(self.channels, design))
-        return self._memo[design]
+        if diseno not in self._recordados:
+            self._recordados[diseno] = tuple(
+                (max(v for v in niveles if v <= d), min(v for v in niveles if v >= d))
+                for niveles, d in zip(self.canales, diseno))
+        return self._recordados[diseno]
 
-    def shows(self, colour, design):
-        return all(c in a for c, a in zip(colour, self.accepted(design)))
-
-
-EXACT = Levels(range(256), range(256), range(256))
+    def muestra(self, color, diseno):
+        return all(c in a for c, a in zip(color, self.aceptados(diseno)))
 
 
-class Shot:
+EXACTOS = Niveles(range(256), range(256), range(256))
+
+
+class Captura:
     """A screenshot, read in window coordinates (origin at the client area's top-left)."""
 
-    def __init__(self, data, stride, width, height, origin=(0, 0), levels=EXACT):
-        self._data = data            # BGRX bytes of the captured area
-        self._stride = stride
-        self.width = width
-        self.height = height
-        self.origin = origin         # root position of window pixel (0, 0)
-        self.levels = levels         # what the display makes of the game's colours
+    def __init__(self, datos, paso, ancho, alto, origen=(0, 0), niveles=EXACTOS):
+        self._datos = datos            # BGRX bytes of the captured area
+        self._paso = paso
+        self.ancho = ancho
+        self.alto = alto
+        self.origen = origen         # root position of window pixel (0, 0)
+        self.niveles = niveles         # what the display makes of the game's colours
 
-    def shows(self, x, y, design):
+    def muestra(self, x, y, diseno):
         """Whether window pixel (x, y) shows the game colour `design`, as this
         display rounds it."""
-        return self.levels.shows(self.pixel(x, y), design)
+        return self.niveles.muestra(self.pixel(x, y), diseno)
 
-    def design_of(self, colour, designs):
+    def diseno_de(self, color, disenos):
         """The colour of `designs` that `colour` is a display rounding of, the
         nearest one when several are (a display of few levels may round two
         game colours to the same ones); None if there is none."""
-        fits = [d for d in designs if self.levels.shows(colour, d)]
-        if not fits:
+        encajan = [d for d in disenos if self.niveles.muestra(color, d)]
+        if not encajan:
             return None
-        return min(fits, key=lambda d: sum((a - b) ** 2 for a, b in zip(colour, d)))
+        return min(encajan, key=lambda d: sum((a - b) ** 2 for a, b in zip(color, d)))
 
-    def designs_in(self, designs, x0, y0, x1, y1):
+    def disenos_en(self, disenos, x0, y0, x1, y1):
         """The set of game colours of `designs` that the rectangle shows, with
         None in it for pixels that are none of them."""
-        memo = {}
-        for _, _, c in self.pixels(x0, y0, x1, y1):
-            if c not in memo:
-                memo[c] = self.design_of(c, designs)
-        return set(memo.values())
+        recordados = {}
+        for _, _, c in self.pixeles(x0, y0, x1, y1):
+            if c not in recordados:
+                recordados[c] = self.diseno_de(c, disenos)
+        return set(recordados.values())
 
     def pixel(self, x, y):
         """(red, green, blue) of window pixel (x, y)."""
-        ox, oy = self.origin
-        i = (y + oy) * self._stride + (x + ox) * 4
-        b, g, r = self._data[i], self._data[i + 1], self._data[i + 2]
+        ox, oy = self.origen
+        i = (y + oy) * self._paso + (x + ox) * 4
+        b, g, r = self._datos[i], self._datos[i + 1], self._datos[i + 2]
         return (r, g, b)
 
     def region(self, x0, y0, x1, y1):
         """The raw pixels of the rectangle from (x0, y0) to (x1, y1), corners
         included, as bytes: equal regions compare equal."""
-        ox, oy = self.origin
-        rows = []
+        ox, oy = self.origen
+        filas = []
         for y in range(y0 + oy, y1 + oy + 1):
-            start = y * self._stride + (x0 + ox) * 4
-            rows.append(self._data[start:start + (x1 - x0 + 1) * 4])
-        return b"".join(rows)
+            comienzo = y * self._paso + (x0 + ox) * 4
+            filas.append(self._datos[comienzo:comienzo + (x1 - x0 + 1) * 4])
+        return b"".join(filas)
 
-    def pixels(self, x0, y0, x1, y1):
+    def pixeles(self, x0, y0, x1, y1):
         """Every (x, y, colour) of the rectangle, corners included."""
         for y in range(y0, y1 + 1):
             for x in range(x0, x1 + 1):
                 yield x, y, self.pixel(x, y)
 
-    def count(self, colour, x0, y0, x1, y1):
+    def contar(self, color, x0, y0, x1, y1):
         """How many pixels of the rectangle show this game colour (exactly it,
         at 24 bits)."""
-        shows = self.levels.shows
-        return sum(1 for _, _, c in self.pixels(x0, y0, x1, y1) if shows(c, colour))
+        muestra = self.niveles.muestra
+        return sum(1 for _, _, c in self.pixeles(x0, y0, x1, y1) if muestra(c, color))
 
-    def window(self):
+    def ventana(self):
         """The whole client area as bytes, for comparing two frames."""
-        return self.region(0, 0, WIDTH - 1, HEIGHT - 1)
+        return self.region(0, 0, ANCHO - 1, ALTO - 1)
 
-    def cell_colour(self, x, y):
+    def color_de_celda(self, x, y):
         """Colour at the centre of grid cell (x, y), y from 2 to 21."""
-        return self.pixel(BOARD_X + CELL * x + CELL // 2, BOARD_Y + CELL * (y - 2) + CELL // 2)
+        return self.pixel(TABLERO_X + CELDA * x + CELDA // 2, TABLERO_Y + CELDA * (y - 2) + CELDA // 2)
 
-    def board(self):
+    def tablero(self):
         """{(x, y): kind} of every visible grid cell showing a block. Raises
         AssertionError on a cell that is neither empty nor a known tile."""
-        found = {}
-        for x in range(COLUMNS):
-            for y in range(FIRST_ROW, LAST_ROW + 1):
-                c = self.cell_colour(x, y)
-                design = self.design_of(c, CELL_COLOURS)
-                if design == VACIA:
+        halladas = {}
+        for x in range(COLUMNAS):
+            for y in range(PRIMERA_FILA, ULTIMA_FILA + 1):
+                c = self.color_de_celda(x, y)
+                diseno = self.diseno_de(c, COLORES_CELDA)
+                if diseno == VACIA:
                     continue
-                if design is None:
+                if diseno is None:
                     raise AssertionError("cell (%d, %d) shows colour %s" % (x, y, c))
-                found[(x, y)] = PIECE_COLOURS[design]
-        return found
+                halladas[(x, y)] = COLORES_PIEZA[diseno]
+        return halladas
 
-    def next_piece(self):
+    def siguiente_pieza(self):
         """(kind, frozenset of box cells (i, j)) shown in the next-piece panel;
         kind is None if the panel shows no block or blocks of several kinds."""
-        kinds, cells = set(), set()
+        tipos, celdas = set(), set()
         for i in range(4):
             for j in range(4):
-                c = self.pixel(NEXT_X + CELL * i + CELL // 2, NEXT_Y + CELL * j + CELL // 2)
-                design = self.design_of(c, PANEL_COLOURS)
-                if design in PIECE_COLOURS:
-                    kinds.add(PIECE_COLOURS[design])
-                    cells.add((i, j))
-        return (kinds.pop() if len(kinds) == 1 else None, frozenset(cells))
+                c = self.pixel(SIGUIENTE_X + CELDA * i + CELDA // 2, SIGUIENTE_Y + CELDA * j + CELDA // 2)
+                diseno = self.diseno_de(c, COLORES_PANEL)
+                if diseno in COLORES_PIEZA:
+                    tipos.add(COLORES_PIEZA[diseno])
+                    celdas.add((i, j))
+        return (tipos.pop() if len(tipos) == 1 else None, frozenset(celdas))
 
-    def score(self):
+    def leer_puntos(self):
         """The score the panel shows, read digit by digit with the large font's
         glyphs, or None unless all ten digits are there whole (a frame half
         copied to the window, or another picture)."""
-        x, y = SCORE_DIGITS[0], SCORE_DIGITS[1]
+        x, y = CIFRAS_PUNTOS[0], CIFRAS_PUNTOS[1]
         texto = ""
         for _ in range(10):
             for digito, (w, h, tinta) in DIGITOS.items():
-                if all(self.shows(x + i, y + j, SCORE) == ((i, j) in tinta)
+                if all(self.muestra(x + i, y + j, SCORE) == ((i, j) in tinta)
                        for j in range(h) for i in range(w)):
                     texto += digito
                     x += w
@@ -409,22 +409,22 @@ class Shot:
                 return None
         return int(texto)
 
-    def save_png(self, path, x0=0, y0=0, x1=WIDTH - 1, y1=HEIGHT - 1):
+    def guardar_png(self, ruta, x0=0, y0=0, x1=ANCHO - 1, y1=ALTO - 1):
         """Writes the rectangle (default the client area) as an RGB PNG file."""
-        raw = bytearray()
+        crudo = bytearray()
         for y in range(y0, y1 + 1):
-            raw.append(0)
+            crudo.append(0)
             for x in range(x0, x1 + 1):
-                raw.extend(self.pixel(x, y))
+                crudo.extend(self.pixel(x, y))
 
-        def chunk(kind, body):
-            c = struct.pack(">I", len(body)) + kind + body
-            return c + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+        def bloque_png(tipo, cuerpo):
+            c = struct.pack(">I", len(cuerpo)) + tipo + cuerpo
+            return c + struct.pack(">I", zlib.crc32(tipo + cuerpo) & 0xFFFFFFFF)
 
-        header = struct.pack(">IIBBBBB", x1 - x0 + 1, y1 - y0 + 1, 8, 2, 0, 0, 0)
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-                    chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
+        cabecera = struct.pack(">IIBBBBB", x1 - x0 + 1, y1 - y0 + 1, 8, 2, 0, 0, 0)
+        with open(ruta, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + bloque_png(b"IHDR", cabecera) +
+                    bloque_png(b"IDAT", zlib.compress(bytes(crudo))) + bloque_png(b"IEND", b""))
 
 
 def leer_glifos(ruta, primero=32):
@@ -483,41 +483,41 @@ DIGITOS = {c: g for c, g in leer_glifos(os.path.join(
     if c.isdigit()}
 
 
-def normalise(cells):
+def normalizar(celdas):
     """Cells moved so that the lowest row is 0 and the leftmost column is 0
     (rows counted upwards): compares shapes wherever they stand."""
-    if not cells:
+    if not celdas:
         return frozenset()
-    left = min(x for x, _ in cells)
-    bottom = max(y for _, y in cells)
-    return frozenset((x - left, bottom - y) for x, y in cells)
+    izquierda = min(x for x, _ in celdas)
+    abajo = max(y for _, y in celdas)
+    return frozenset((x - izquierda, abajo - y) for x, y in celdas)
 
 
-def turned_clockwise(cells):
+def girada_a_la_derecha(celdas):
     """The normalised shape after a quarter turn clockwise on screen."""
-    shape = normalise(cells)
+    forma = normalizar(celdas)
     # With rows counted upwards, clockwise sends (x, up) to (up, -x).
-    return normalise({(up, x) for x, up in shape})
+    return normalizar({(arriba, x) for x, arriba in forma})
 
 
 # ---------------------------------------------------------------- the X server
 
-def _tabla_16(masks):
+def _tabla_16(mascaras):
     """For a 16-bit pixel layout: the BGRX bytes of every pixel value, and the
-    Levels of the display (each component widened from its mask's bits)."""
+    Niveles of the display (each component widened from its mask's bits)."""
     canales = []
-    for mask in masks:
-        shift = (mask & -mask).bit_length() - 1
-        canales.append((shift, mask >> shift))
+    for mascara in mascaras:
+        desplazamiento = (mascara & -mascara).bit_length() - 1
+        canales.append((desplazamiento, mascara >> desplazamiento))
     tabla = []
     for v in range(65536):
-        r, g, b = (round(((v >> sh) & top) * 255 / top) for sh, top in canales)
+        r, g, b = (round(((v >> sh) & tope) * 255 / tope) for sh, tope in canales)
         tabla.append(bytes((b, g, r, 0)))
-    levels = Levels(*({round(k * 255 / top) for k in range(top + 1)} for _, top in canales))
-    return tabla, levels
+    niveles = Niveles(*({round(k * 255 / tope) for k in range(tope + 1)} for _, tope in canales))
+    return tabla, niveles
 
 
-class Display:
+class Pantalla:
     """A private Xvfb of 1024 x 768 with the key repeat at 250 ms, 30 Hz.
 
     depth:          bits per pixel of the screen: 24 (true colour), 16 or 15
@@ -525,28 +525,28 @@ class Display:
     window_manager: start openbox on it, with its default settings and no
                     session manager, and wait until it manages the screen."""
 
-    def __init__(self, width=1024, height=768, start_timeout=DEFAULT_TIMEOUT, depth=24,
-                 window_manager=False):
-        self.proc = None
-        self.manager = None
-        self._dpy = None
+    def __init__(self, ancho=1024, alto=768, plazo_de_arranque=PLAZO, profundidad=24,
+                 gestor_de_ventanas=False):
+        self.proceso = None
+        self.gestor = None
+        self._conexion = None
         self._temp = None
-        self.size = (width, height)
-        self.depth = depth
+        self.tamano = (ancho, alto)
+        self.profundidad = profundidad
         self._tabla16 = None
         leer, escribir = os.pipe()
         try:
-            self.proc = subprocess.Popen(
+            self.proceso = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(escribir), "-screen", "0",
-                 "%dx%dx%d" % (width, height, depth), "-noreset", "-nolisten", "tcp"],
+                 "%dx%dx%d" % (ancho, alto, profundidad), "-noreset", "-nolisten", "tcp"],
                 pass_fds=(escribir,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 start_new_session=True)
             os.close(escribir)
             escribir = None
             numero = b""
-            limit = time.monotonic() + start_timeout
+            limite = time.monotonic() + plazo_de_arranque
             while not numero.endswith(b"\n"):
-                if time.monotonic() > limit or self.proc.poll() is not None:
+                if time.monotonic() > limite or self.proceso.poll() is not None:
                     raise RuntimeError("Xvfb did not start")
                 if not select.select([leer], [], [], 0.5)[0]:
                     continue
@@ -554,25 +554,25 @@ class Display:
                 if not trozo:
                     raise RuntimeError("Xvfb closed its display pipe")
                 numero += trozo
-            self.name = ":" + numero.decode().strip()
-            self.env = dict(os.environ, DISPLAY=self.name)
+            self.nombre = ":" + numero.decode().strip()
+            self.entorno = dict(os.environ, DISPLAY=self.nombre)
             # The window's scale is the screen's own (its X resources), never
             # the one of the desktop the tests were started from.
             for nombre in ("GDK_SCALE", "GRAVANE_ESCALA"):
-                self.env.pop(nombre, None)
-            subprocess.run(["xset", "r", "rate", "250", "30"], env=self.env, check=True,
-                           timeout=start_timeout)
-            self._dpy = _x11.XOpenDisplay(self.name.encode())
-            if not self._dpy:
-                raise RuntimeError("cannot connect to " + self.name)
-            self.root = _x11.XDefaultRootWindow(self._dpy)
-            if window_manager:
-                self._start_manager(start_timeout)
+                self.entorno.pop(nombre, None)
+            subprocess.run(["xset", "r", "rate", "250", "30"], env=self.entorno, check=True,
+                           timeout=plazo_de_arranque)
+            self._conexion = _x11.XOpenDisplay(self.nombre.encode())
+            if not self._conexion:
+                raise RuntimeError("cannot connect to " + self.nombre)
+            self.raiz = _x11.XDefaultRootWindow(self._conexion)
+            if gestor_de_ventanas:
+                self._iniciar_gestor(plazo_de_arranque)
         except BaseException:
             if escribir is not None:
                 os.close(escribir)
             os.close(leer)
-            self.close()
+            self.cerrar()
             raise
         os.close(leer)
 
@@ -580,158 +580,158 @@ class Display:
         return self
 
     def __exit__(self, *exc):
-        self.close()
+        self.cerrar()
 
-    def _start_manager(self, timeout):
+    def _iniciar_gestor(self, plazo):
         """Starts openbox with a configuration folder of its own and waits
         until it manages windows: it names itself to wmctrl -m a moment before
         its event loop runs, and a window mapped in that moment is never
         managed, so a probe window is mapped again until openbox lists it."""
         self._temp = tempfile.mkdtemp(prefix="gravane-openbox-")
-        env = dict(self.env, HOME=self._temp, XDG_CONFIG_HOME=self._temp,
+        entorno = dict(self.entorno, HOME=self._temp, XDG_CONFIG_HOME=self._temp,
                    XDG_CACHE_HOME=self._temp)
-        self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+        self.gestor = subprocess.Popen(["openbox", "--sm-disable"], env=entorno,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                         start_new_session=True)
 
         def listo():
-            if self.manager.poll() is not None:
+            if self.gestor.poll() is not None:
                 raise RuntimeError("openbox ended at start-up")
-            r = subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True, text=True)
+            r = subprocess.run(["wmctrl", "-m"], env=self.entorno, capture_output=True, text=True)
             return r.returncode == 0 and "Openbox" in r.stdout
-        wait_for(listo, timeout, interval=0.1, what="openbox to take the screen")
+        esperar_a(listo, plazo, intervalo=0.1, que="openbox to take the screen")
 
-        sonda = _x11.XCreateSimpleWindow(self._dpy, self.root, 0, 0, 16, 16, 0, 0, 0)
+        sonda = _x11.XCreateSimpleWindow(self._conexion, self.raiz, 0, 0, 16, 16, 0, 0, 0)
 
         def gestionada():
-            _x11.XMapWindow(self._dpy, sonda)
-            _x11.XSync(self._dpy, 0)
-            r = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], env=self.env,
+            _x11.XMapWindow(self._conexion, sonda)
+            _x11.XSync(self._conexion, 0)
+            r = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], env=self.entorno,
                                capture_output=True, text=True)
             return ("0x%x" % sonda) in r.stdout
         try:
-            wait_for(gestionada, timeout, interval=0.2, what="openbox to manage a window")
+            esperar_a(gestionada, plazo, intervalo=0.2, que="openbox to manage a window")
         finally:
-            _x11.XDestroyWindow(self._dpy, sonda)
-            _x11.XSync(self._dpy, 0)
+            _x11.XDestroyWindow(self._conexion, sonda)
+            _x11.XSync(self._conexion, 0)
 
-    def close(self):
+    def cerrar(self):
         """Closes the connection and stops the window manager and the server."""
-        if self._dpy:
-            _x11.XCloseDisplay(self._dpy)
-            self._dpy = None
-        for proc in (self.manager, self.proc):
-            if proc is not None and proc.poll() is None:
-                proc.terminate()
+        if self._conexion:
+            _x11.XCloseDisplay(self._conexion)
+            self._conexion = None
+        for proceso in (self.gestor, self.proceso):
+            if proceso is not None and proceso.poll() is None:
+                proceso.terminate()
                 try:
-                    proc.wait(5)
+                    proceso.wait(5)
                 except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+                    proceso.kill()
+                    proceso.wait()
         if self._temp:
             shutil.rmtree(self._temp, ignore_errors=True)
             self._temp = None
 
-    def _installed_colours(self):
+    def _colores_instalados(self):
         """(red, green, blue) of every entry of the colour map the screen shows
         now, as 8-bit values, indexed by pixel value."""
         n = ctypes.c_int()
-        maps = _x11.XListInstalledColormaps(self._dpy, self.root, ctypes.byref(n))
+        mapas = _x11.XListInstalledColormaps(self._conexion, self.raiz, ctypes.byref(n))
         try:
             if n.value < 1:
                 raise RuntimeError("no colour map installed")
-            colormap = maps[0]
+            mapa_de_colores = mapas[0]
         finally:
-            _x11.XFree(maps)
+            _x11.XFree(mapas)
         colores = (_XColor * 256)()
         for i in range(256):
             colores[i].pixel = i
-        _x11.XQueryColors(self._dpy, colormap, colores, 256)
+        _x11.XQueryColors(self._conexion, mapa_de_colores, colores, 256)
         return [(c.red >> 8, c.green >> 8, c.blue >> 8) for c in colores]
 
-    def _to_bgrx(self, image):
-        """The image's pixels as BGRX bytes and the Levels of its display: at
+    def _a_bgrx(self, imagen):
+        """The image's pixels as BGRX bytes and the Niveles of its display: at
         24 bits as they are; at 15 and 16 bits each component widened from its
         mask; at 8 bits through the colour map the screen shows."""
-        raw = ctypes.string_at(image.data, image.bytes_per_line * image.height)
-        if image.bits_per_pixel == 32 and image.red_mask == 0xFF0000:
-            return raw, image.bytes_per_line, EXACT
-        if image.bits_per_pixel == 16:
-            masks = (image.red_mask, image.green_mask, image.blue_mask)
-            if self._tabla16 is None or self._tabla16[0] != masks:
-                self._tabla16 = (masks,) + _tabla_16(masks)
-            _, tabla, levels = self._tabla16
+        crudo = ctypes.string_at(imagen.data, imagen.bytes_per_line * imagen.height)
+        if imagen.bits_per_pixel == 32 and imagen.red_mask == 0xFF0000:
+            return crudo, imagen.bytes_per_line, EXACTOS
+        if imagen.bits_per_pixel == 16:
+            mascaras = (imagen.red_mask, imagen.green_mask, imagen.blue_mask)
+            if self._tabla16 is None or self._tabla16[0] != mascaras:
+                self._tabla16 = (mascaras,) + _tabla_16(mascaras)
+            _, tabla, niveles = self._tabla16
             ancho = 2
-        elif image.bits_per_pixel == 8:
-            colores = self._installed_colours()
+        elif imagen.bits_per_pixel == 8:
+            colores = self._colores_instalados()
             tabla = [bytes((b, g, r, 0)) for r, g, b in colores]
-            levels = Levels(*zip(*colores))
+            niveles = Niveles(*zip(*colores))
             ancho = 1
         else:
             raise RuntimeError("unexpected pixel layout")
         filas = []
-        for y in range(image.height):
-            fila = raw[y * image.bytes_per_line:y * image.bytes_per_line + image.width * ancho]
+        for y in range(imagen.height):
+            fila = crudo[y * imagen.bytes_per_line:y * imagen.bytes_per_line + imagen.width * ancho]
             if ancho == 2:
-                fila = struct.unpack("<%dH" % image.width, fila)
+                fila = struct.unpack("<%dH" % imagen.width, fila)
             filas.append(b"".join(map(tabla.__getitem__, fila)))
-        return b"".join(filas), image.width * 4, levels
+        return b"".join(filas), imagen.width * 4, niveles
 
-    def screenshot(self, origin=(0, 0)):
-        """The whole root window, read with XGetImage, as a Shot whose pixel
+    def capturar(self, origen=(0, 0)):
+        """The whole root window, read with XGetImage, as a Captura whose pixel
         (0, 0) is root pixel `origin`."""
-        image_p = _x11.XGetImage(self._dpy, self.root, 0, 0, self.size[0], self.size[1], 0xFFFFFFFF, _ZPIXMAP)
-        if not image_p:
+        imagen_p = _x11.XGetImage(self._conexion, self.raiz, 0, 0, self.tamano[0], self.tamano[1], 0xFFFFFFFF, _ZPIXMAP)
+        if not imagen_p:
             raise RuntimeError("XGetImage failed")
-        image = _XImage.from_address(image_p)
+        imagen = _XImage.from_address(imagen_p)
         try:
-            data, stride, levels = self._to_bgrx(image)
-            shot = Shot(data, stride, image.width, image.height, origin, levels)
+            datos, paso, niveles = self._a_bgrx(imagen)
+            captura = Captura(datos, paso, imagen.width, imagen.height, origen, niveles)
         finally:
-            _x11.XFree(image.data)
-            _x11.XFree(image_p)
-        return shot
+            _x11.XFree(imagen.data)
+            _x11.XFree(imagen_p)
+        return captura
 
-    def drawable_pixels(self, drawable):
+    def pixeles_de_dibujable(self, dibujable):
         """Pixel values of a window or pixmap, row by row, read with
         XGetImage and XGetPixel (any depth, a 1-bit mask included)."""
         raiz, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
-        width, height, borde, depth = (ctypes.c_uint() for _ in range(4))
-        if not _x11.XGetGeometry(self._dpy, drawable, ctypes.byref(raiz), ctypes.byref(x),
-                                 ctypes.byref(y), ctypes.byref(width), ctypes.byref(height),
-                                 ctypes.byref(borde), ctypes.byref(depth)):
-            raise RuntimeError("no drawable 0x%x" % drawable)
-        width, height = width.value, height.value
-        image_p = _x11.XGetImage(self._dpy, drawable, 0, 0, width, height, 0xFFFFFFFF, _ZPIXMAP)
-        if not image_p:
-            raise RuntimeError("XGetImage failed on 0x%x" % drawable)
+        ancho, alto, borde, profundidad = (ctypes.c_uint() for _ in range(4))
+        if not _x11.XGetGeometry(self._conexion, dibujable, ctypes.byref(raiz), ctypes.byref(x),
+                                 ctypes.byref(y), ctypes.byref(ancho), ctypes.byref(alto),
+                                 ctypes.byref(borde), ctypes.byref(profundidad)):
+            raise RuntimeError("no drawable 0x%x" % dibujable)
+        ancho, alto = ancho.value, alto.value
+        imagen_p = _x11.XGetImage(self._conexion, dibujable, 0, 0, ancho, alto, 0xFFFFFFFF, _ZPIXMAP)
+        if not imagen_p:
+            raise RuntimeError("XGetImage failed on 0x%x" % dibujable)
         try:
-            return [[_x11.XGetPixel(image_p, x, y) for x in range(width)] for y in range(height)]
+            return [[_x11.XGetPixel(imagen_p, x, y) for x in range(ancho)] for y in range(alto)]
         finally:
-            image = _XImage.from_address(image_p)
-            _x11.XFree(image.data)
-            _x11.XFree(image_p)
+            imagen = _XImage.from_address(imagen_p)
+            _x11.XFree(imagen.data)
+            _x11.XFree(imagen_p)
 
-    def _keycode(self, name):
-        code = _x11.XKeysymToKeycode(self._dpy, _x11.XStringToKeysym(name.encode()))
-        if not code:
-            raise ValueError("no key for " + name)
-        return code
+    def _codigo_de_tecla(self, nombre):
+        codigo = _x11.XKeysymToKeycode(self._conexion, _x11.XStringToKeysym(nombre.encode()))
+        if not codigo:
+            raise ValueError("no key for " + nombre)
+        return codigo
 
-    def key_event(self, name, down):
+    def evento_de_tecla(self, nombre, pulsada):
         """Presses (down true) or releases a key by its X keysym name ("Left", "p",
         "Return", "Escape", "space"...), through the XTEST extension."""
-        _xtst.XTestFakeKeyEvent(self._dpy, self._keycode(name), 1 if down else 0, 0)
-        _x11.XSync(self._dpy, 0)
+        _xtst.XTestFakeKeyEvent(self._conexion, self._codigo_de_tecla(nombre), 1 if pulsada else 0, 0)
+        _x11.XSync(self._conexion, 0)
 
-    def _set_repeat(self, code, on):
-        control = _XKeyboardControl(key=code, auto_repeat_mode=1 if on else 0)
-        _x11.XChangeKeyboardControl(self._dpy, _KB_KEY | _KB_AUTO_REPEAT_MODE,
+    def _fijar_repeticion(self, codigo, activa):
+        control = _XKeyboardControl(key=codigo, auto_repeat_mode=1 if activa else 0)
+        _x11.XChangeKeyboardControl(self._conexion, _KB_KEY | _KB_AUTO_REPEAT_MODE,
                                     ctypes.byref(control))
-        _x11.XSync(self._dpy, 0)
+        _x11.XSync(self._conexion, 0)
 
     @contextlib.contextmanager
-    def held(self, name):
+    def sostenida(self, nombre):
         """The key held down for the with block with no repeat, so the game
         gets exactly one press however long the block lasts.
 
@@ -740,57 +740,57 @@ class Display:
         X does), but only the key pressed last, and stops when that key is
         released: a press and release of a key the game never reads, right
         after this one, ends it while this key stays down."""
-        code = self._keycode(name)
-        state = _XKeyboardState()
-        _x11.XGetKeyboardControl(self._dpy, ctypes.byref(state))
-        repeats = bool(state.auto_repeats[code // 8] & (1 << (code % 8)))
-        self._set_repeat(code, False)
+        codigo = self._codigo_de_tecla(nombre)
+        estado = _XKeyboardState()
+        _x11.XGetKeyboardControl(self._conexion, ctypes.byref(estado))
+        repetia = bool(estado.auto_repeats[codigo // 8] & (1 << (codigo % 8)))
+        self._fijar_repeticion(codigo, False)
         try:
-            self.key_event(name, True)
+            self.evento_de_tecla(nombre, True)
             try:
-                self.key_event(UNREAD_KEY, True)
-                self.key_event(UNREAD_KEY, False)
+                self.evento_de_tecla(TECLA_NO_LEIDA, True)
+                self.evento_de_tecla(TECLA_NO_LEIDA, False)
                 yield
             finally:
-                self.key_event(name, False)
+                self.evento_de_tecla(nombre, False)
         finally:
-            self._set_repeat(code, repeats)
+            self._fijar_repeticion(codigo, repetia)
 
-    def key(self, name, hold_ms=KEY_HOLD_MS):
+    def pulsar(self, nombre, sostener_ms=PULSACION_MS):
         """Key down, a wait of hold_ms (at least 30, so the game's poll sees it), key up."""
-        self.key_event(name, True)
+        self.evento_de_tecla(nombre, True)
         try:
-            time.sleep(max(hold_ms, 30) / 1000.0)
+            time.sleep(max(sostener_ms, 30) / 1000.0)
         finally:
-            self.key_event(name, False)
+            self.evento_de_tecla(nombre, False)
 
-    def focus(self, window, pointer=(WIDTH - 4, HEIGHT - 4)):
+    def enfocar(self, ventana, puntero=(ANCHO - 4, ALTO - 4)):
         """Gives the window the keyboard focus and parks the pointer over it
         (window coordinates), away from everything the tests look at."""
-        _x11.XWarpPointer(self._dpy, 0, window, 0, 0, 0, 0, pointer[0], pointer[1])
-        _x11.XSetInputFocus(self._dpy, window, _REVERT_TO_PARENT, 0)
-        _x11.XSync(self._dpy, 0)
+        _x11.XWarpPointer(self._conexion, 0, ventana, 0, 0, 0, 0, puntero[0], puntero[1])
+        _x11.XSetInputFocus(self._conexion, ventana, _REVERT_TO_PARENT, 0)
+        _x11.XSync(self._conexion, 0)
 
-    def origin_of(self, window):
+    def origen_de(self, ventana):
         """Root position of the window's client area."""
-        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
-        _x11.XTranslateCoordinates(self._dpy, window, self.root, 0, 0, ctypes.byref(x),
-                                   ctypes.byref(y), ctypes.byref(child))
+        x, y, hijo = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        _x11.XTranslateCoordinates(self._conexion, ventana, self.raiz, 0, 0, ctypes.byref(x),
+                                   ctypes.byref(y), ctypes.byref(hijo))
         return (x.value, y.value)
 
-    def close_button(self, window):
+    def boton_cerrar(self, ventana):
         """Sends the window a WM_DELETE_WINDOW client message, as a window
         manager does when its close button is pressed."""
-        ev = _XEvent()
-        ev.xclient.type = _CLIENT_MESSAGE
-        ev.xclient.send_event = 1
-        ev.xclient.window = window
-        ev.xclient.message_type = _x11.XInternAtom(self._dpy, b"WM_PROTOCOLS", 0)
-        ev.xclient.format = 32
-        ev.xclient.l[0] = _x11.XInternAtom(self._dpy, b"WM_DELETE_WINDOW", 0)
-        ev.xclient.l[1] = 0
-        _x11.XSendEvent(self._dpy, window, 0, 0, ctypes.byref(ev))
-        _x11.XSync(self._dpy, 0)
+        evento = _XEvent()
+        evento.xclient.type = _CLIENT_MESSAGE
+        evento.xclient.send_event = 1
+        evento.xclient.window = ventana
+        evento.xclient.message_type = _x11.XInternAtom(self._conexion, b"WM_PROTOCOLS", 0)
+        evento.xclient.format = 32
+        evento.xclient.l[0] = _x11.XInternAtom(self._conexion, b"WM_DELETE_WINDOW", 0)
+        evento.xclient.l[1] = 0
+        _x11.XSendEvent(self._conexion, ventana, 0, 0, ctypes.byref(evento))
+        _x11.XSync(self._conexion, 0)
 
 
 # ---------------------------------------------------------------- the game
@@ -805,259 +805,259 @@ _XMESSAGE = """#!/bin/sh
 exit 0
 """
 
-FONT_FILES = ("fuente.pcx", "fuente2.pcx")
+ARCHIVOS_FUENTE = ("fuente.pcx", "fuente2.pcx")
 
 
-class Game:
-    """The game binary running on a Display.
+class Juego:
+    """The game binary running on a Pantalla.
 
     fonts:   a folder whose fuente.pcx and fuente2.pcx are copied into a fresh
              temporary working folder (removed by close()); or None with
     workdir: a working folder prepared by the caller, used as it is.
-    display: a Display, or None to start the game with DISPLAY unset.
-    strace:  run under `strace -f -e trace=open,openat` (see opened_files()).
+    display: a Pantalla, or None to start the game with DISPLAY unset.
+    strace:  run under `strace -f -e trace=open,openat` (see archivos_abiertos()).
     """
 
-    def __init__(self, display, binary, fonts=None, workdir=None, strace=False,
-                 extra_env=None):
-        self.display = display
-        self.window = None
-        self.origin = (0, 0)
+    def __init__(self, pantalla, binario, fuentes=None, carpeta_de_trabajo=None, strace=False,
+                 entorno_extra=None):
+        self.pantalla = pantalla
+        self.ventana = None
+        self.origen = (0, 0)
         self._temp = tempfile.mkdtemp(prefix="gravane-ventana-")
         try:
-            if workdir is None:
-                workdir = os.path.join(self._temp, "juego")
-                os.mkdir(workdir)
-                if fonts is not None:
-                    for nombre in FONT_FILES:
-                        shutil.copy(os.path.join(fonts, nombre), workdir)
-            self.workdir = workdir
-            bindir = os.path.join(self._temp, "bin")
-            os.mkdir(bindir)
-            stand_in = os.path.join(bindir, "xmessage")
-            with open(stand_in, "w") as f:
+            if carpeta_de_trabajo is None:
+                carpeta_de_trabajo = os.path.join(self._temp, "juego")
+                os.mkdir(carpeta_de_trabajo)
+                if fuentes is not None:
+                    for nombre in ARCHIVOS_FUENTE:
+                        shutil.copy(os.path.join(fuentes, nombre), carpeta_de_trabajo)
+            self.carpeta_de_trabajo = carpeta_de_trabajo
+            carpeta_bin = os.path.join(self._temp, "bin")
+            os.mkdir(carpeta_bin)
+            sustituto = os.path.join(carpeta_bin, "xmessage")
+            with open(sustituto, "w") as f:
                 f.write(_XMESSAGE)
-            os.chmod(stand_in, 0o755)
-            self._xmessage_log = os.path.join(self._temp, "xmessage.log")
-            self._strace_log = os.path.join(self._temp, "strace.log") if strace else None
-            env = dict(display.env) if display is not None else dict(os.environ)
-            if display is None:
-                env.pop("DISPLAY", None)
-            env["PATH"] = bindir + os.pathsep + env.get("PATH", "/usr/bin:/bin")
-            env["GRAVANE_XMESSAGE_LOG"] = self._xmessage_log
-            env.update(extra_env or {})
-            command = [os.path.abspath(binary)]
+            os.chmod(sustituto, 0o755)
+            self._registro_xmessage = os.path.join(self._temp, "xmessage.log")
+            self._registro_strace = os.path.join(self._temp, "strace.log") if strace else None
+            entorno = dict(pantalla.entorno) if pantalla is not None else dict(os.environ)
+            if pantalla is None:
+                entorno.pop("DISPLAY", None)
+            entorno["PATH"] = carpeta_bin + os.pathsep + entorno.get("PATH", "/usr/bin:/bin")
+            entorno["GRAVANE_XMESSAGE_LOG"] = self._registro_xmessage
+            entorno.update(entorno_extra or {})
+            comando = [os.path.abspath(binario)]
             if strace:
-                command = ["strace", "-f", "-qq", "-e", "trace=open,openat",
-                           "-o", self._strace_log] + command
+                comando = ["strace", "-f", "-qq", "-e", "trace=open,openat",
+                           "-o", self._registro_strace] + comando
             # A window of the same title still on the screen is a game of the
             # test before, whose end the X server has not yet processed: it is
             # waited out before this game starts, since the server may give
             # this game's window the very id it frees. One that stays (a game
             # still running) is not this game's.
             self._ajenas = set()
-            if display is not None and self._titled_windows():
+            if pantalla is not None and self._ventanas_con_titulo():
                 try:
-                    wait_for(lambda: not self._titled_windows(), interval=0.1,
-                             what="the window of the game before to go")
-                except TimeoutExpired:
-                    self._ajenas = set(self._titled_windows())
-            self._stdout = open(os.path.join(self._temp, "stdout"), "wb")
-            self._stderr = open(os.path.join(self._temp, "stderr"), "wb")
-            self.proc = subprocess.Popen(command, cwd=workdir, env=env,
-                                         stdin=subprocess.DEVNULL, stdout=self._stdout,
-                                         stderr=self._stderr, start_new_session=True)
+                    esperar_a(lambda: not self._ventanas_con_titulo(), intervalo=0.1,
+                             que="the window of the game before to go")
+                except TiempoAgotado:
+                    self._ajenas = set(self._ventanas_con_titulo())
+            self._salida = open(os.path.join(self._temp, "stdout"), "wb")
+            self._errores = open(os.path.join(self._temp, "stderr"), "wb")
+            self.proceso = subprocess.Popen(comando, cwd=carpeta_de_trabajo, env=entorno,
+                                         stdin=subprocess.DEVNULL, stdout=self._salida,
+                                         stderr=self._errores, start_new_session=True)
         except BaseException:
-            self.proc = None
-            self.close()
+            self.proceso = None
+            self.cerrar()
             raise
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
-        self.close()
+        self.cerrar()
 
     # -- the window
 
-    def _titled_windows(self):
+    def _ventanas_con_titulo(self):
         """Ids of the windows titled exactly TITLE."""
-        if TITLE is None:
+        if TITULO is None:
             raise RuntimeError("the game's version is unknown: no version.txt beside the game "
                                "and no GRAVANE_VERSION")
-        r = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(TITLE) + "$"],
-                           env=self.display.env, capture_output=True, text=True)
+        r = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(TITULO) + "$"],
+                           env=self.pantalla.entorno, capture_output=True, text=True)
         return [int(i) for i in r.stdout.split()]
 
-    def find_window(self):
+    def buscar_ventana(self):
         """The id of this game's window (titled exactly TITLE and not there
         before the game started), or None while there is none."""
-        ids = [i for i in self._titled_windows() if i not in self._ajenas]
+        ids = [i for i in self._ventanas_con_titulo() if i not in self._ajenas]
         return ids[0] if ids else None
 
-    def wait_window(self, timeout=DEFAULT_TIMEOUT):
+    def esperar_ventana(self, plazo=PLAZO):
         """Waits until this game's window exists and returns its id."""
         def buscar():
-            if self.proc.poll() is not None:
+            if self.proceso.poll() is not None:
                 raise AssertionError("the game ended (status %d) before its window showed:\n%s"
-                                     % (self.proc.returncode, self.stderr()))
-            return self.find_window()
-        self.window = wait_for(buscar, timeout, interval=0.1, what="the game's window")
-        self.origin = self.display.origin_of(self.window)
-        return self.window
+                                     % (self.proceso.returncode, self.salida_de_errores()))
+            return self.buscar_ventana()
+        self.ventana = esperar_a(buscar, plazo, intervalo=0.1, que="the game's window")
+        self.origen = self.pantalla.origen_de(self.ventana)
+        return self.ventana
 
-    def focus(self):
+    def enfocar(self):
         """Keyboard focus to the game's window."""
-        self.display.focus(self.window)
+        self.pantalla.enfocar(self.ventana)
 
-    def xprop(self, *names):
+    def xprop(self, *nombres):
         """xprop's report of some properties of the game's window."""
-        r = subprocess.run(["xprop", "-id", str(self.window)] + list(names),
-                           env=self.display.env, capture_output=True, text=True, check=True)
+        r = subprocess.run(["xprop", "-id", str(self.ventana)] + list(nombres),
+                           env=self.pantalla.entorno, capture_output=True, text=True, check=True)
         return r.stdout
 
-    def title(self):
+    def titulo(self):
         """The window's WM_NAME, as xprop reports it."""
         m = re.search(r'= "(.*)"\s*$', self.xprop("WM_NAME"))
         return m.group(1).replace('\\"', '"') if m else None
 
-    def geometry(self):
+    def geometria(self):
         """(width, height) of the window's client area, from xwininfo."""
-        r = subprocess.run(["xwininfo", "-id", str(self.window)], env=self.display.env,
+        r = subprocess.run(["xwininfo", "-id", str(self.ventana)], env=self.pantalla.entorno,
                            capture_output=True, text=True, check=True)
         w = int(re.search(r"Width:\s*(\d+)", r.stdout).group(1))
         h = int(re.search(r"Height:\s*(\d+)", r.stdout).group(1))
         return (w, h)
 
-    def screenshot(self):
+    def capturar(self):
         """The screen now, in window coordinates."""
-        return self.display.screenshot(self.origin)
+        return self.pantalla.capturar(self.origen)
 
-    def wait_screen(self, condition, timeout=DEFAULT_TIMEOUT, what="the screen", still=None):
+    def esperar_pantalla(self, condicion, plazo=PLAZO, que="the screen", sin_cambios=None):
         """Takes screenshots until condition(shot) is true; returns that shot.
 
-        An AssertionError raised by the condition (say, board() meeting a cell
+        An AssertionError raised by the condition (say, tablero() meeting a cell
         of an unknown colour before the first frame) counts as "not yet". With
         `still` (seconds), a picture that stays the same that long without the
         condition fails the wait then: the game is waiting for a key, and what
         is awaited will not come. A failed wait says what the last screenshot
-        held (describe()) and the condition's last error."""
+        held (describir()) and the condition's last error."""
         ultimo = []
         quieta = [None, None]  # the picture, and since when it has shown
 
         def probar():
-            if self.proc.poll() is not None:
+            if self.proceso.poll() is not None:
                 raise AssertionError("the game ended (status %d) while waiting for %s"
-                                     % (self.proc.returncode, what))
-            shot = self.screenshot()
-            ultimo[:1] = [shot]
+                                     % (self.proceso.returncode, que))
+            captura = self.capturar()
+            ultimo[:1] = [captura]
             try:
-                if condition(shot):
-                    return shot
+                if condicion(captura):
+                    return captura
             except AssertionError as e:
                 ultimo[1:] = [e]
-            if still is not None:
-                imagen = shot.window()
+            if sin_cambios is not None:
+                imagen = captura.ventana()
                 if imagen != quieta[0]:
                     quieta[:] = [imagen, time.monotonic()]
-                elif time.monotonic() - quieta[1] > still:
-                    raise TimeoutExpired("the picture stayed the same for %.0f s, without %s"
-                                         % (still, what))
+                elif time.monotonic() - quieta[1] > sin_cambios:
+                    raise TiempoAgotado("the picture stayed the same for %.0f s, without %s"
+                                         % (sin_cambios, que))
             return None
         try:
-            return wait_for(probar, timeout, what=what)
-        except TimeoutExpired as e:
+            return esperar_a(probar, plazo, que=que)
+        except TiempoAgotado as e:
             mensaje = str(e)
             if ultimo:
-                mensaje += "; the last screenshot: " + describe(ultimo[0])
+                mensaje += "; the last screenshot: " + describir(ultimo[0])
             if len(ultimo) > 1:
                 mensaje += " (last: %s)" % ultimo[1]
-            raise TimeoutExpired(mensaje) from None
+            raise TiempoAgotado(mensaje) from None
 
     # -- input
 
-    def key(self, name, hold_ms=KEY_HOLD_MS):
+    def pulsar(self, nombre, sostener_ms=PULSACION_MS):
         """One key press: down, hold_ms (at least 30) milliseconds, up; held
         past the repeat's 250 ms, the key repeat acts too."""
-        self.display.key(name, hold_ms)
+        self.pantalla.pulsar(nombre, sostener_ms)
 
-    def key_down(self, name):
-        self.display.key_event(name, True)
+    def bajar_tecla(self, nombre):
+        self.pantalla.evento_de_tecla(nombre, True)
 
-    def key_up(self, name):
-        self.display.key_event(name, False)
+    def soltar_tecla(self, nombre):
+        self.pantalla.evento_de_tecla(nombre, False)
 
-    def held(self, name):
-        """With block holding one press of a key, its repeat off (Display.held)."""
-        return self.display.held(name)
+    def sostenida(self, nombre):
+        """With block holding one press of a key, its repeat off (Pantalla.sostenida)."""
+        return self.pantalla.sostenida(nombre)
 
-    def press_until(self, name, condition, timeout=DEFAULT_TIMEOUT, what="the screen",
-                    still=None):
+    def pulsar_hasta(self, nombre, condicion, plazo=PLAZO, que="the screen",
+                    sin_cambios=None):
         """One press of a key, held until the screen shows condition(shot), and
         that shot. A player keeps a finger on a key until the game answers; so
         a game slowed by a busy machine, whose pass outlasts a short press,
         still sees this one. The repeat is off meanwhile: one press, one
         effect."""
-        with self.held(name):
-            return self.wait_screen(condition, timeout, what, still)
+        with self.sostenida(nombre):
+            return self.esperar_pantalla(condicion, plazo, que, sin_cambios)
 
-    def close_button(self):
+    def boton_cerrar(self):
         """The window's close button (WM_DELETE_WINDOW)."""
-        self.display.close_button(self.window)
+        self.pantalla.boton_cerrar(self.ventana)
 
-    def esc_until_exit(self, timeout=DEFAULT_TIMEOUT):
+    def esc_hasta_salir(self, plazo=PLAZO):
         """Esc held down until the game has gone, as a player keeps a finger
         on it until the window closes, and the exit status. The game never
         lowers Esc, so holding it changes nothing but this: on a machine so
         busy that a pass of the game takes longer than a short press, the
         press is still seen."""
-        with self.held("Escape"):
-            return self.wait_exit(timeout)
+        with self.sostenida("Escape"):
+            return self.esperar_salida(plazo)
 
     # -- the process
 
-    def running(self):
-        return self.proc is not None and self.proc.poll() is None
+    def en_marcha(self):
+        return self.proceso is not None and self.proceso.poll() is None
 
-    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+    def esperar_salida(self, plazo=PLAZO):
         """Waits for the process to end and returns its status: 0 to 255 for an
         exit (exit(-1) shows as 255), minus the signal number for a signal.
-        Raises TimeoutExpired if it is still running after `timeout` seconds."""
+        Raises TiempoAgotado if it is still running after `timeout` seconds."""
         try:
-            return self.proc.wait(timeout)
+            return self.proceso.wait(plazo)
         except subprocess.TimeoutExpired:
-            raise TimeoutExpired("the game still runs after %.0f s" % timeout)
+            raise TiempoAgotado("the game still runs after %.0f s" % plazo)
 
-    def stderr(self):
+    def salida_de_errores(self):
         """What the game wrote on standard error so far."""
-        self._stderr.flush()
-        with open(self._stderr.name, "rb") as f:
+        self._errores.flush()
+        with open(self._errores.name, "rb") as f:
             return f.read().decode(errors="replace")
 
-    def messages(self):
+    def mensajes(self):
         """Every call of the stand-in xmessage, as a list of argument lists."""
         try:
-            with open(self._xmessage_log) as f:
+            with open(self._registro_xmessage) as f:
                 texto = f.read()
         except FileNotFoundError:
             return []
         return [[a for a in bloque.split("\n") if a] for bloque in texto.split("\036\n")
                 if bloque.strip()]
 
-    def opened_files(self):
+    def archivos_abiertos(self):
         """Names passed to open/openat while tracing, in order (strace=True only)."""
-        with open(self._strace_log) as f:
+        with open(self._registro_strace) as f:
             return re.findall(r'open(?:at)?\([^"]*"((?:[^"\\]|\\.)*)"', f.read())
 
-    def close(self):
+    def cerrar(self):
         """Kills the game if it still runs and removes the temporary folder."""
-        if getattr(self, "proc", None) is not None and self.proc.poll() is None:
+        if getattr(self, "proceso", None) is not None and self.proceso.poll() is None:
             try:
-                os.killpg(self.proc.pid, signal.SIGKILL)
+                os.killpg(self.proceso.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
-            self.proc.wait()
-        for f in (getattr(self, "_stdout", None), getattr(self, "_stderr", None)):
+            self.proceso.wait()
+        for f in (getattr(self, "_salida", None), getattr(self, "_errores", None)):
             if f is not None:
                 f.close()
         shutil.rmtree(self._temp, ignore_errors=True)
@@ -1067,7 +1067,7 @@ class Game:
 
 # Box cells (column, row) of each catalogue entry, as it enters and as the
 # next-piece panel shows it: every shape sits in the bottom-left of its box.
-CATALOGUE = {
+CATALOGO = {
     "bar": frozenset({(0, 0), (0, 1), (0, 2), (0, 3)}),
     "square": frozenset({(0, 2), (0, 3), (1, 2), (1, 3)}),
     "T": frozenset({(0, 3), (1, 2), (1, 3), (2, 3)}),
@@ -1077,173 +1077,173 @@ CATALOGUE = {
     "S": frozenset({(1, 2), (2, 2), (0, 3), (1, 3)}),
 }
 
-ENTRY_COLUMN = 4
+COLUMNA_ENTRADA = 4
 
 
-def entry_cells(kind):
+def celdas_de_entrada(tipo):
     """The visible cells of a piece of this kind standing at its entry position."""
-    return {(ENTRY_COLUMN + i, j): kind for i, j in CATALOGUE[kind] if j >= FIRST_ROW}
+    return {(COLUMNA_ENTRADA + i, j): tipo for i, j in CATALOGO[tipo] if j >= PRIMERA_FILA}
 
 
-def entry_cells_at(kind, row):
+def celdas_de_entrada_en(tipo, fila):
     """The visible cells of a piece of this kind in the entry column, its box at `row`."""
-    return {(ENTRY_COLUMN + i, row + j): kind for i, j in CATALOGUE[kind]
-            if row + j >= FIRST_ROW}
+    return {(COLUMNA_ENTRADA + i, fila + j): tipo for i, j in CATALOGO[tipo]
+            if fila + j >= PRIMERA_FILA}
 
 
-def lowest(cells):
+def fila_mas_baja(celdas):
     """The lowest grid row (largest y) of some cells."""
-    return max(y for _, y in cells)
+    return max(y for _, y in celdas)
 
 
-def leftmost(cells):
-    return min(x for x, _ in cells)
+def columna_izquierda(celdas):
+    return min(x for x, _ in celdas)
 
 
-def rightmost(cells):
-    return max(x for x, _ in cells)
+def columna_derecha(celdas):
+    return max(x for x, _ in celdas)
 
 
 # One letter for each kind, for pictures of a board in messages.
 LETRAS = {"bar": "I", "square": "O", "T": "T", "L": "L", "J": "J", "Z": "Z", "S": "S"}
 
 
-def board_picture(board):
+def dibujo_del_tablero(tablero):
     """A board ({(x, y): kind}) as text for a message: its rows from the
     highest one holding a block down to the last, a letter a block; "empty"
     for an empty board."""
-    if not board:
+    if not tablero:
         return "empty"
-    return " ".join("%d:%s" % (y, "".join(LETRAS.get(board.get((x, y)), "?") if (x, y) in board
-                                          else "." for x in range(COLUMNS)))
-                    for y in range(min(y for _, y in board), LAST_ROW + 1))
+    return " ".join("%d:%s" % (y, "".join(LETRAS.get(tablero.get((x, y)), "?") if (x, y) in tablero
+                                          else "." for x in range(COLUMNAS)))
+                    for y in range(min(y for _, y in tablero), ULTIMA_FILA + 1))
 
 
-def falling(shot, settled):
+def pieza_que_cae(captura, asentadas):
     """The falling piece: the board's cells that are not among the settled ones."""
-    return {c: k for c, k in shot.board().items() if c not in settled}
+    return {c: k for c, k in captura.tablero().items() if c not in asentadas}
 
 
-def half_copied(board, before, after):
+def copiada_a_medias(tablero, antes_de, despues_de):
     """Whether a board read is the rows of one of two frames above some row
     and of the other from there down: a shot taken while the game was copying
     the frame `after` over `before` onto the window, which it does a few rows
     at a time."""
-    for arriba, abajo in ((after, before), (before, after)):
-        for corte in range(FIRST_ROW + 1, LAST_ROW + 1):
+    for arriba, abajo in ((despues_de, antes_de), (antes_de, despues_de)):
+        for corte in range(PRIMERA_FILA + 1, ULTIMA_FILA + 1):
             mezcla = {c: k for c, k in arriba.items() if c[1] < corte}
             mezcla.update({c: k for c, k in abajo.items() if c[1] >= corte})
-            if board == mezcla:
+            if tablero == mezcla:
                 return True
     return False
 
 
-def move_to_wall(game, shot, settled, key):
+def mover_a_la_pared(juego, captura, asentadas, pulsar):
     """Presses `key` ("Left" or "Right") until the falling piece of `shot`
     touches that wall, each press held until the piece is a column nearer."""
-    wall = 0 if key == "Left" else COLUMNS - 1
+    pared = 0 if pulsar == "Left" else COLUMNAS - 1
 
-    def edge(s):
-        p = falling(s, settled)
-        return (leftmost(p) if key == "Left" else rightmost(p)) if p else None
-    now = edge(shot)
-    while now != wall:
-        before = now
-        now = edge(game.press_until(key, lambda s: edge(s) not in (None, before),
-                                    what="the piece a column nearer the wall"))
+    def borde(s):
+        p = pieza_que_cae(s, asentadas)
+        return (columna_izquierda(p) if pulsar == "Left" else columna_derecha(p)) if p else None
+    ahora = borde(captura)
+    while ahora != pared:
+        antes_de = ahora
+        ahora = borde(juego.pulsar_hasta(pulsar, lambda s: borde(s) not in (None, antes_de),
+                                    que="the piece a column nearer the wall"))
 
 
-def drop_until_next(game, columns):
+def bajar_hasta_la_siguiente(juego, columnas):
     """Holds Down until a block shows in `columns`, the next piece's entry;
     returns that screenshot."""
-    game.key_down("Down")
+    juego.bajar_tecla("Down")
     try:
-        return game.wait_screen(lambda s: any(x in columns for x, _ in s.board()),
-                                what="the next piece")
+        return juego.esperar_pantalla(lambda s: any(x in columnas for x, _ in s.tablero()),
+                                que="the next piece")
     finally:
-        game.key_up("Down")
+        juego.soltar_tecla("Down")
 
 
-def only_kind(board):
+def tipo_unico(tablero):
     """The one kind shown on the board; AssertionError if there are several or none."""
-    kinds = set(board.values())
-    if len(kinds) != 1:
-        raise AssertionError("expected one piece on the board, found %s" % board)
-    return kinds.pop()
+    tipos = set(tablero.values())
+    if len(tipos) != 1:
+        raise AssertionError("expected one piece on the board, found %s" % tablero)
+    return tipos.pop()
 
 
 # What changes from frame to frame: the playfield, the score's digits and the
 # next piece. Everything else is the unchanging picture, the same from any build.
-CAMBIANTE = [(BOARD_X, BOARD_Y, BOARD_X + CELL * COLUMNS - 1,
-              BOARD_Y + CELL * (LAST_ROW - FIRST_ROW + 1) - 1),
-             SCORE_DIGITS, (NEXT_X, NEXT_Y, NEXT_X + 4 * CELL, NEXT_Y + 4 * CELL)]
+CAMBIANTE = [(TABLERO_X, TABLERO_Y, TABLERO_X + CELDA * COLUMNAS - 1,
+              TABLERO_Y + CELDA * (ULTIMA_FILA - PRIMERA_FILA + 1) - 1),
+             CIFRAS_PUNTOS, (SIGUIENTE_X, SIGUIENTE_Y, SIGUIENTE_X + 4 * CELDA, SIGUIENTE_Y + 4 * CELDA)]
 
 
 def fija(x, y):
     return not any(x0 <= x <= x1 and y0 <= y <= y1 for x0, y0, x1, y1 in CAMBIANTE)
 
 
-def is_game_frame(shot):
+def es_cuadro_de_juego(captura):
     """True once a frame of play is on the screen (the window starts out black):
     background, playfield frame and a readable board with a piece on it."""
-    return (shot.shows(2, 2, FONDO) and shot.shows(BOARD_X - 1, BOARD_Y - 1, NEGRO) and
-            shot.shows(BOARD_X + CELL * COLUMNS, BOARD_Y + CELL * 20, NEGRO) and
-            bool(shot.board()))
+    return (captura.muestra(2, 2, FONDO) and captura.muestra(TABLERO_X - 1, TABLERO_Y - 1, NEGRO) and
+            captura.muestra(TABLERO_X + CELDA * COLUMNAS, TABLERO_Y + CELDA * 20, NEGRO) and
+            bool(captura.tablero()))
 
 
 # Pixels of the fixed texts in their colour, as the committed fonts draw them.
 # Waiting for the whole count, not for some of it, tells a label or a box
 # completely drawn from one still being drawn: under Wine the game-over box
 # reaches the screen primitive by primitive.
-PAUSE_LABEL = (300, 445, 390, 472)  # the rectangle "Paused" is drawn in
-PIXELS_PAUSED = 189
-GAME_OVER_LINES = ((160, 180), (200, 215), (292, 307))  # "Game Over", score, "Press enter..."
-PIXELS_GAME_OVER = 254
-PIXELS_PRESS_ENTER = 455
-GAME_OVER_FRAME = [(x, y) for x in range(199, 482) for y in (149, 321)] + \
+ETIQUETA_PAUSA = (300, 445, 390, 472)  # the rectangle "Paused" is drawn in
+PIXELES_PAUSA = 189
+LINEAS_FIN = ((160, 180), (200, 215), (292, 307))  # "Game Over", score, "Press enter..."
+PIXELES_FIN = 254
+PIXELES_PULSA_ENTER = 455
+MARCO_FIN = [(x, y) for x in range(199, 482) for y in (149, 321)] + \
     [(x, y) for y in range(149, 322) for x in (199, 481)]
 
 
-def is_paused(shot):
+def esta_en_pausa(captura):
     """The whole "Paused" label is on the screen."""
-    return shot.count(SCORE, *PAUSE_LABEL) == PIXELS_PAUSED
+    return captura.contar(SCORE, *ETIQUETA_PAUSA) == PIXELES_PAUSA
 
 
-def is_game_over_box(shot):
+def hay_cuadro_de_fin(captura):
     """The whole game-over box: its fill, its frame and its three lines, the
     last one drawn ("Press enter to continue") complete."""
-    if not (shot.shows(201, 151, FONDO_FIN) and shot.shows(479, 319, FONDO_FIN)):
+    if not (captura.muestra(201, 151, FONDO_FIN) and captura.muestra(479, 319, FONDO_FIN)):
         return False
-    if not all(shot.shows(x, y, NEGRO) for x, y in GAME_OVER_FRAME):
+    if not all(captura.muestra(x, y, NEGRO) for x, y in MARCO_FIN):
         return False
-    (g0, g1), (m0, m1), (p0, p1) = GAME_OVER_LINES
-    return (shot.count(TEXTO_FIN, 200, g0, 480, g1) == PIXELS_GAME_OVER and
-            shot.count(TEXTO_FIN, 200, m0, 480, m1) > 0 and
-            shot.count(TEXTO_FIN, 200, p0, 480, p1) == PIXELS_PRESS_ENTER)
+    (g0, g1), (m0, m1), (p0, p1) = LINEAS_FIN
+    return (captura.contar(TEXTO_FIN, 200, g0, 480, g1) == PIXELES_FIN and
+            captura.contar(TEXTO_FIN, 200, m0, 480, m1) > 0 and
+            captura.contar(TEXTO_FIN, 200, p0, 480, p1) == PIXELES_PULSA_ENTER)
 
 
-def describe(shot):
+def describir(captura):
     """What a screenshot holds, in a line for a failure message: the board it
     reads, the score, and how many pixels of each fixed text it finds."""
     partes = []
     try:
-        partes.append("board " + board_picture(shot.board()))
+        partes.append("board " + dibujo_del_tablero(captura.tablero()))
     except AssertionError as e:
         partes.append("no board (%s)" % e)
     partes.append("background %s, playfield frame %s" % (
-        "shown" if shot.shows(2, 2, FONDO) else "not shown",
-        "shown" if shot.shows(BOARD_X - 1, BOARD_Y - 1, NEGRO) else "not shown"))
-    puntos = shot.score()
+        "shown" if captura.muestra(2, 2, FONDO) else "not shown",
+        "shown" if captura.muestra(TABLERO_X - 1, TABLERO_Y - 1, NEGRO) else "not shown"))
+    puntos = captura.leer_puntos()
     partes.append("score %s" % ("unreadable" if puntos is None else puntos))
-    partes.append('"Paused" %d of %d pixels' % (shot.count(SCORE, *PAUSE_LABEL), PIXELS_PAUSED))
-    (g0, g1), _, (p0, p1) = GAME_OVER_LINES
-    if shot.shows(201, 151, FONDO_FIN) or shot.shows(479, 319, FONDO_FIN):
+    partes.append('"Paused" %d of %d pixels' % (captura.contar(SCORE, *ETIQUETA_PAUSA), PIXELES_PAUSA))
+    (g0, g1), _, (p0, p1) = LINEAS_FIN
+    if captura.muestra(201, 151, FONDO_FIN) or captura.muestra(479, 319, FONDO_FIN):
         partes.append('the game-over box: frame %d of %d pixels, "Game Over" %d of %d, '
                       '"Press enter" %d of %d' % (
-                          sum(1 for x, y in GAME_OVER_FRAME if shot.shows(x, y, NEGRO)),
-                          len(GAME_OVER_FRAME), shot.count(TEXTO_FIN, 200, g0, 480, g1),
-                          PIXELS_GAME_OVER, shot.count(TEXTO_FIN, 200, p0, 480, p1),
-                          PIXELS_PRESS_ENTER))
+                          sum(1 for x, y in MARCO_FIN if captura.muestra(x, y, NEGRO)),
+                          len(MARCO_FIN), captura.contar(TEXTO_FIN, 200, g0, 480, g1),
+                          PIXELES_FIN, captura.contar(TEXTO_FIN, 200, p0, 480, p1),
+                          PIXELES_PULSA_ENTER))
     else:
         partes.append("no game-over box")
     return "; ".join(partes)
@@ -1252,29 +1252,29 @@ def describe(shot):
 # ---------------------------------------------------------------- unittest glue
 
 
-class GameTestCase(unittest.TestCase):
-    """One Display per test class, one game per test.
+class CasoDeJuego(unittest.TestCase):
+    """One Pantalla per test class, one game per test.
 
     The command line gives the game binary and the folder of the fonts; run
-    the module with ventana.main()."""
+    the module with ventana.principal()."""
 
-    binary = None
-    fonts = None
-    display_options = {}  # for Display(): depth, window_manager
+    binario = None
+    fuentes = None
+    opciones_de_pantalla = {}  # for Pantalla(): depth, window_manager
 
     @classmethod
     def setUpClass(cls):
-        cls.display = Display(**cls.display_options)
+        cls.pantalla = Pantalla(**cls.opciones_de_pantalla)
 
     @classmethod
     def tearDownClass(cls):
-        cls.display.close()
+        cls.pantalla.cerrar()
 
     # The first test of the class whose game showed no window or first frame,
     # and how: the tests after it fail at once instead of waiting again.
     sin_arranque = None
 
-    def start_game(self, focus=True, first_frame=True, **kwargs):
+    def iniciar_juego(self, enfocar=True, primer_cuadro=True, **opciones):
         """Starts the game, waits for its window (and, by default, for its first
         frame: the playfield frame drawn) and gives it the focus. The game is
         stopped when the test ends, whatever happens. Once a game of the class
@@ -1282,31 +1282,31 @@ class GameTestCase(unittest.TestCase):
         if type(self).sin_arranque is not None:
             self.fail("not waited for again: in %s the game did not come up: %s"
                       % type(self).sin_arranque)
-        game = Game(self.display, self.binary, kwargs.pop("fonts", self.fonts), **kwargs)
-        self.addCleanup(game.close)
+        juego = Juego(self.pantalla, self.binario, opciones.pop("fuentes", self.fuentes), **opciones)
+        self.addCleanup(juego.cerrar)
         try:
-            game.wait_window()
-            if focus:
-                game.focus()
-            if first_frame:
-                game.wait_screen(is_game_frame, what="the first frame")
-        except TimeoutExpired as e:
+            juego.esperar_ventana()
+            if enfocar:
+                juego.enfocar()
+            if primer_cuadro:
+                juego.esperar_pantalla(es_cuadro_de_juego, que="the first frame")
+        except TiempoAgotado as e:
             type(self).sin_arranque = (self.id(), e)
             raise
-        return game
+        return juego
 
-    def start_bare(self, **kwargs):
+    def iniciar_sin_esperar(self, **opciones):
         """Starts the game without waiting for anything (for start-up failures)."""
-        game = Game(kwargs.pop("display", self.display), self.binary,
-                    kwargs.pop("fonts", self.fonts), **kwargs)
-        self.addCleanup(game.close)
-        return game
+        juego = Juego(opciones.pop("pantalla", self.pantalla), self.binario,
+                    opciones.pop("fuentes", self.fuentes), **opciones)
+        self.addCleanup(juego.cerrar)
+        return juego
 
 
-def main():
+def principal():
     """unittest.main() for a test module run as: script GAME_BINARY FONTS_FOLDER [unittest args]."""
     if len(sys.argv) < 3:
         sys.exit("usage: %s GAME_BINARY FONTS_FOLDER [unittest options]" % sys.argv[0])
-    GameTestCase.binary = os.path.abspath(sys.argv[1])
-    GameTestCase.fonts = os.path.abspath(sys.argv[2])
+    CasoDeJuego.binario = os.path.abspath(sys.argv[1])
+    CasoDeJuego.fuentes = os.path.abspath(sys.argv[2])
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

@@ -32,87 +32,87 @@ def muestra(carpeta_fuentes):
     if os.environ.get("GRAVANE_TODAS") == "1":
         return todas
     elegidas = []
-    for fuente in v.FONT_FILES:
+    for fuente in v.ARCHIVOS_FUENTE:
         suyas = [c for c in todas if c[1] == fuente]
         elegidas += [c for i, c in enumerate(suyas)
                      if i % 3 == 0 or not isinstance(c[2], bytes)]
     return elegidas
 
 
-def esperar_desenlace(pantalla, prefix, sonda, juego, limite=120.0):
+def esperar_desenlace(pantalla, prefijo_wine, sonda, juego, limite=120.0):
     """('juega', None) once the first frame shows, ('caja', box) once a message
     box is open, ('salida', status) if the game ended first, ('colgada', None)
     if none of these within the limit."""
     fin = time.monotonic() + limite
     while time.monotonic() < fin:
-        rc = juego.proc.poll()
+        rc = juego.proceso.poll()
         if rc is not None:
             return "salida", rc
         try:
-            juego.window = None
-            juego.wait_window(timeout=0.1)
-            if v.is_game_frame(juego.screenshot()):
+            juego.ventana = None
+            juego.esperar_ventana(plazo=0.1)
+            if v.es_cuadro_de_juego(juego.capturar()):
                 return "juega", None
         except AssertionError:
             pass  # no window yet, or a frame only half copied to the screen
-        cajas = wine.cajas(prefix, sonda)
+        cajas = wine.cajas(prefijo_wine, sonda)
         if cajas:
             return "caja", cajas[0]
     return "colgada", None
 
 
-def probar(pantalla, prefix, sonda, exe, carpeta_fuentes, nombre, fuente, contenido, temp):
+def probar(pantalla, prefijo_wine, sonda, exe, carpeta_fuentes, nombre, fuente, contenido, temp):
     """None if the case behaved, else what went wrong; and what it did."""
     trabajo = tempfile.mkdtemp(dir=temp)
     shutil.copy(exe, trabajo)
-    for f in v.FONT_FILES:
+    for f in v.ARCHIVOS_FUENTE:
         shutil.copy(os.path.join(carpeta_fuentes, f), trabajo)
     fd.colocar(trabajo, fuente, contenido)
-    lanzador = wine.lanzador(tempfile.mkdtemp(dir=temp), prefix, "gravane.exe")
-    with v.Game(pantalla, lanzador, workdir=trabajo) as juego:
-        que, dato = esperar_desenlace(pantalla, prefix, sonda, juego)
+    lanzador = wine.lanzador(tempfile.mkdtemp(dir=temp), prefijo_wine, "gravane.exe")
+    with v.Juego(pantalla, lanzador, carpeta_de_trabajo=trabajo) as juego:
+        que, dato = esperar_desenlace(pantalla, prefijo_wine, sonda, juego)
         if que == "colgada":
             return "neither played nor ended within the limit", que
         if que == "salida":
-            return "ended with status %d and no message box\n%s" % (dato, juego.stderr()), que
+            return "ended with status %d and no message box\n%s" % (dato, juego.salida_de_errores()), que
         if que == "juega":
-            juego.close_button()
-            rc = juego.wait_exit(60)
+            juego.boton_cerrar()
+            rc = juego.esperar_salida(60)
             return (None if rc == 0 else "played, but the close button gave status %d" % rc), que
         if dato["textos"] != [wine.MENSAJE]:
             return "message box %r" % dato, que
         wine.pulsar_ok(pantalla, dato)
-        rc = juego.wait_exit(60)
+        rc = juego.esperar_salida(60)
         if rc != 255:
             return "status %d after the message box" % rc, que
-        if "gravane: " + wine.MENSAJE not in juego.stderr():
-            return "no line on stderr: %r" % juego.stderr(), que
+        if "gravane: " + wine.MENSAJE not in juego.salida_de_errores():
+            return "no line on stderr: %r" % juego.salida_de_errores(), que
         return None, que
 
 
-# Workers whose Wine prefix could not be made (wine.Prefix tried again first).
+# Workers whose Wine prefix could not be made (wine.Prefijo tried again first).
 fallos_de_wine = []
 
 
 def trabajar(casos, exe, carpeta_fuentes, sonda, resultados):
-    """Runs the cases one after the other on a Display and a prefix of its own."""
+    """Runs the cases one after the other on a Pantalla and a prefix of its own."""
     temp = tempfile.mkdtemp(prefix="gravane-danadas-wine-")
     try:
-        with v.Display() as pantalla:
-            prefix = wine.Prefix(pantalla)
+        with v.Pantalla() as pantalla:
+            prefijo_wine = wine.Prefijo(pantalla)
             try:
                 for nombre, fuente, contenido in casos:
                     t0 = time.monotonic()
                     try:
-                        fallo, que = probar(pantalla, prefix, sonda, exe, carpeta_fuentes,
+                        fallo, que = probar(pantalla, prefijo_wine, sonda, exe, carpeta_fuentes,
                                             nombre, fuente, contenido, temp)
-                    except v.TimeoutExpired as e:
+                    except v.TiempoAgotado as e:
                         fallo, que = str(e), "colgada"
                     if nombre.endswith("-intacta") and que != "juega":
                         fallo = fallo or "the intact font did not play"
                     resultados.append((nombre, fallo, que, time.monotonic() - t0))
             finally:
-                prefix.close()
+                prefijo_wine.cerrar()
     except wine.PrefijoFallido as e:  # the machine's failure, told once, not as the cases'
         hechos = {r[0] for r in resultados}
         fallos_de_wine.append("a worker's Wine prefix (its %d cases not run): %s"
@@ -124,7 +124,7 @@ def trabajar(casos, exe, carpeta_fuentes, sonda, resultados):
         shutil.rmtree(temp, ignore_errors=True)
 
 
-def main():
+def principal():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
     exe, carpeta_fuentes = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -156,4 +156,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    principal()

@@ -20,15 +20,15 @@ from prueba_escala import JuegoAmpliado, sin_cambiantes
 def otro_servidor():
     """Wine's server ended, so that the next program reads the screen and its
     DPI anew."""
-    wine.prefijo.run(["wineserver", "-k"], check=False)
-    wine.prefijo.run(["wineserver", "-w"], check=False)
+    wine.prefijo.ejecutar(["wineserver", "-k"], comprobar=False)
+    wine.prefijo.ejecutar(["wineserver", "-w"], comprobar=False)
 
 
 def servidor_que_dura():
     """A new server that stays until it is ended, rather than a few seconds
     after its last program: the DPI its monitors took stays for the test."""
     otro_servidor()
-    wine.prefijo.run(["wineserver", "-p"])
+    wine.prefijo.ejecutar(["wineserver", "-p"])
 
 
 def poner_logpixels(dpi):
@@ -39,8 +39,8 @@ def poner_logpixels(dpi):
 
 def sonda(*args):
     """The probe's lines, each split in words; it runs on the tests' screen."""
-    r = wine.prefijo.wine([wine.sonda] + list(args), check=False, timeout=60,
-                          env={"DISPLAY": PremisaWine.display.name})
+    r = wine.prefijo.wine([wine.sonda] + list(args), comprobar=False, plazo=60,
+                          entorno={"DISPLAY": PremisaWine.pantalla.nombre})
     if r.returncode != 0:
         raise AssertionError("sonda.exe %s ended with status %d:\n%s%s"
                              % (" ".join(args), r.returncode, r.stdout, r.stderr))
@@ -83,7 +83,7 @@ def fijar_dpi(dpi):
                              "the monitors %s" % (dpi, sistema, vistos))
 
 
-class PremisaWine(v.GameTestCase):
+class PremisaWine(v.CasoDeJuego):
     """What every class here shares: the probe, and the window checked
     through it beside the X window."""
 
@@ -91,12 +91,12 @@ class PremisaWine(v.GameTestCase):
     def setUpClass(cls):
         if wine.sonda is None:
             raise AssertionError("no sonda.exe beside the exe (target sonda)")
-        cls.display = PremisaWine.display = cls.crear_pantalla()
+        cls.pantalla = PremisaWine.pantalla = cls.crear_pantalla()
         otro_servidor()
 
     @classmethod
     def crear_pantalla(cls):
-        return v.Display(**cls.display_options)
+        return v.Pantalla(**cls.opciones_de_pantalla)
 
     @classmethod
     def tearDownClass(cls):
@@ -104,48 +104,48 @@ class PremisaWine(v.GameTestCase):
         otro_servidor()
         super().tearDownClass()
 
-    def ver_ventana(self, game, n, dpi):
+    def ver_ventana(self, juego, n, dpi):
         """The window's client area 680n x 480n both to Windows and to X, and
         its DPI `dpi`; returns the client origin Windows gives."""
         dpi_visto, cliente, origen = ventana_del_juego()
-        x_visto = game.geometry()
-        self.assertEqual((dpi_visto, cliente, x_visto), (dpi, (v.WIDTH * n, v.HEIGHT * n),
-                                                         (v.WIDTH * n, v.HEIGHT * n)),
+        x_visto = juego.geometria()
+        self.assertEqual((dpi_visto, cliente, x_visto), (dpi, (v.ANCHO * n, v.ALTO * n),
+                                                         (v.ANCHO * n, v.ALTO * n)),
                          "(the window's DPI, its client area, the X window's size)")
         return origen
 
-    def empezar(self, n, env=None):
+    def empezar(self, n, entorno=None):
         """The game, its window n times the game's size and its first frame
         there, each pixel an n x n block."""
-        game = JuegoAmpliado(n, self.display, self.binary, self.fonts, extra_env=env)
-        self.addCleanup(game.close)
-        game.wait_window()
-        self.assertEqual(game.geometry(), (v.WIDTH * n, v.HEIGHT * n))
-        game.focus()
-        game.wait_screen(v.is_game_frame, what="the first frame")
-        return game
+        juego = JuegoAmpliado(n, self.pantalla, self.binario, self.fuentes, entorno_extra=entorno)
+        self.addCleanup(juego.cerrar)
+        juego.esperar_ventana()
+        self.assertEqual(juego.geometria(), (v.ANCHO * n, v.ALTO * n))
+        juego.enfocar()
+        juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame")
+        return juego
 
-    def esperar_tamano(self, game, n, what):
+    def esperar_tamano(self, juego, n, que):
         """Waits for the window at n x; its place read anew. Under a window
         manager Wine 10 may give the window a new X window as its mode
         changes: the game's window is then found again by its title."""
         def ya():
             try:
-                return game.geometry() == (v.WIDTH * n, v.HEIGHT * n)
+                return juego.geometria() == (v.ANCHO * n, v.ALTO * n)
             except subprocess.CalledProcessError:
-                game.window = game.find_window() or game.window
+                juego.ventana = juego.buscar_ventana() or juego.ventana
                 return False
-        v.wait_for(ya, what=what)
-        game.n = n
-        game.origin = game.display.origin_of(game.window)
+        v.esperar_a(ya, que=que)
+        juego.n = n
+        juego.origen = juego.pantalla.origen_de(juego.ventana)
 
-    def reescalada(self, game, dpi, n, *rectangulo, cuadro=True):
+    def reescalada(self, juego, dpi, n, *rectangulo, cuadro=True):
         """WM_DPICHANGED for `dpi` (with Windows' suggested rectangle, when
         given) and the window at n x, and with `cuadro` the frame drawn
         there, which is returned."""
         sonda("dpi", str(dpi), *[str(c) for c in rectangulo])
-        self.esperar_tamano(game, n, "the window at %d x" % n)
-        return game.wait_screen(v.is_game_frame, what="the frame at %d x" % n) if cuadro else None
+        self.esperar_tamano(juego, n, "the window at %d x" % n)
+        return juego.esperar_pantalla(v.es_cuadro_de_juego, que="the frame at %d x" % n) if cuadro else None
 
 
 class EscalaWine(PremisaWine):
@@ -155,61 +155,61 @@ class EscalaWine(PremisaWine):
 
     @classmethod
     def setUpClass(cls):
-        cls.display_options = dict(v.GameTestCase.display_options, width=cls.ancho,
-                                   height=cls.alto)
+        cls.opciones_de_pantalla = dict(v.CasoDeJuego.opciones_de_pantalla, ancho=cls.ancho,
+                                   alto=cls.alto)
         super().setUpClass()
 
-    def ampliado(self, dpi, n, env=None):
+    def ampliado(self, dpi, n, entorno=None):
         """The game at LogPixels `dpi`, its window checked at n x."""
         fijar_dpi(dpi)
-        game = self.empezar(n, env)
-        self.ver_ventana(game, n, dpi)
-        return game
+        juego = self.empezar(n, entorno)
+        self.ver_ventana(juego, n, dpi)
+        return juego
 
     def test_192_dpi_enlarges_the_1x_picture_and_plays(self):
         chico = self.ampliado(96, 1)
-        referencia = chico.screenshot()
-        self.assertEqual(chico.esc_until_exit(), 0)
-        game = self.ampliado(192, 2)
-        shot = game.screenshot()
-        self.assertEqual(sin_cambiantes(shot), sin_cambiantes(referencia))
-        columna = v.leftmost(shot.board())
-        game.press_until("Left", lambda s: v.leftmost(s.board()) == columna - 1,
-                         what="the piece one column left")
-        game.press_until("p", v.is_paused, what="the pause label")
-        self.assertEqual(game.esc_until_exit(), 0)
+        referencia = chico.capturar()
+        self.assertEqual(chico.esc_hasta_salir(), 0)
+        juego = self.ampliado(192, 2)
+        captura = juego.capturar()
+        self.assertEqual(sin_cambiantes(captura), sin_cambiantes(referencia))
+        columna = v.columna_izquierda(captura.tablero())
+        juego.pulsar_hasta("Left", lambda s: v.columna_izquierda(s.tablero()) == columna - 1,
+                         que="the piece one column left")
+        juego.pulsar_hasta("p", v.esta_en_pausa, que="the pause label")
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_144_dpi_and_the_override(self):
-        for dpi, env, n in ((144, None, 2), (192, {"GRAVANE_ESCALA": "1"}, 1),
+        for dpi, entorno, n in ((144, None, 2), (192, {"GRAVANE_ESCALA": "1"}, 1),
                             (96, {"GRAVANE_ESCALA": "2"}, 2)):
-            with self.subTest(dpi=dpi, env=env):
-                game = self.ampliado(dpi, n, env)
-                self.assertEqual(game.esc_until_exit(), 0)
+            with self.subTest(dpi=dpi, env=entorno):
+                juego = self.ampliado(dpi, n, entorno)
+                self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_a_monitor_of_another_dpi_rescales_the_window(self):
         """WM_DPICHANGED, as Windows sends it when the window moves to a
         monitor of another DPI: 1 x to 2 x and back, playing on."""
-        game = self.ampliado(96, 1)
+        juego = self.ampliado(96, 1)
         for dpi, n in ((192, 2), (96, 1)):
             with self.subTest(dpi=dpi):
-                shot = self.reescalada(game, dpi, n)
-                columna = v.leftmost(shot.board())
-                game.focus()
-                game.press_until("Left", lambda s: v.leftmost(s.board()) == columna - 1,
-                                 what="the piece one column left")
-        self.assertEqual(game.esc_until_exit(), 0)
+                captura = self.reescalada(juego, dpi, n)
+                columna = v.columna_izquierda(captura.tablero())
+                juego.enfocar()
+                juego.pulsar_hasta("Left", lambda s: v.columna_izquierda(s.tablero()) == columna - 1,
+                                 que="the piece one column left")
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_a_change_of_dpi_in_the_pause_takes_effect_there(self):
         """The pause waits for P; the window follows the DPI meanwhile, the
         paused picture kept, and play goes on at the new scale."""
-        game = self.ampliado(96, 1)
-        game.press_until("p", v.is_paused, what="the pause label")
+        juego = self.ampliado(96, 1)
+        juego.pulsar_hasta("p", v.esta_en_pausa, que="the pause label")
         sonda("dpi", "192")
-        self.esperar_tamano(game, 2, "the paused window at 2 x")
-        game.wait_screen(v.is_paused, what="the paused picture at 2 x")
-        game.focus()
-        game.press_until("p", lambda s: not v.is_paused(s), what="the pause ended")
-        self.assertEqual(game.esc_until_exit(), 0)
+        self.esperar_tamano(juego, 2, "the paused window at 2 x")
+        juego.esperar_pantalla(v.esta_en_pausa, que="the paused picture at 2 x")
+        juego.enfocar()
+        juego.pulsar_hasta("p", lambda s: not v.esta_en_pausa(s), que="the pause ended")
+        self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_a_window_whose_dpi_is_not_the_systems_opens_at_its_own(self):
         """A monitor's DPI other than the system's (Windows: a second monitor
@@ -229,29 +229,29 @@ class EscalaWine(PremisaWine):
                     self.skipTest("this Wine gives the monitors the system's DPI (LogPixels %d "
                                   "with the server kept: system %s, monitors %s)"
                                   % (sistema, visto, [m[1] for m in monitores]))
-                game = JuegoAmpliado(n, self.display, self.binary, self.fonts)
-                self.addCleanup(game.close)
-                dpi, cliente, _ = v.wait_for(self.ventana_abierta, what="the game's window")
-                game.wait_window()
-                self.assertEqual((dpi, cliente), (monitor, (v.WIDTH * n, v.HEIGHT * n)),
+                juego = JuegoAmpliado(n, self.pantalla, self.binario, self.fuentes)
+                self.addCleanup(juego.cerrar)
+                dpi, cliente, _ = v.esperar_a(self.ventana_abierta, que="the game's window")
+                juego.esperar_ventana()
+                self.assertEqual((dpi, cliente), (monitor, (v.ANCHO * n, v.ALTO * n)),
                                  "(the window's DPI, its client area); the X window is %s"
-                                 % (game.geometry(),))
+                                 % (juego.geometria(),))
                 self.assertEqual(wine.cajas(wine.prefijo, wine.sonda,
-                                            env={"DISPLAY": self.display.name}), [],
+                                            entorno={"DISPLAY": self.pantalla.nombre}), [],
                                  "a message box instead of the game")
-                self.assertEqual(game.esc_until_exit(), 0)
+                self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def ventana_abierta(self):
         """ventana_del_juego() once the game's window is open at a size of
         its own; a message box of the game (the mode refused) fails at once."""
-        cajas = wine.cajas(wine.prefijo, wine.sonda, env={"DISPLAY": self.display.name})
+        cajas = wine.cajas(wine.prefijo, wine.sonda, entorno={"DISPLAY": self.pantalla.nombre})
         if cajas:
             raise AssertionError("the game's message box: %s" % (cajas,))
         try:
             visto = ventana_del_juego()
         except AssertionError:  # not open yet
             return None
-        return visto if visto[1][0] >= v.WIDTH else None
+        return visto if visto[1][0] >= v.ANCHO else None
 
 
 class EscalaWineSinSitio(EscalaWine):
@@ -265,10 +265,10 @@ class EscalaWineSinSitio(EscalaWine):
     test_a_window_whose_dpi_is_not_the_systems_opens_at_its_own = None
 
     def test_192_dpi_on_too_small_a_screen_gives_1x(self):
-        self.assertEqual(self.ampliado(192, 1).esc_until_exit(), 0)
+        self.assertEqual(self.ampliado(192, 1).esc_hasta_salir(), 0)
 
 
-class DosMonitores(v.Display):
+class DosMonitores(v.Pantalla):
     """Two monitors of 1920 x 1200 side by side, as Wine sees them: Xephyr
     with two screens joined by Xinerama and no RandR, in a window of a
     private Xvfb. Wine takes its monitors from RandR's outputs and CRTCs
@@ -276,21 +276,21 @@ class DosMonitores(v.Display):
     monitors go unseen), from Xinerama's heads otherwise; Xvfb's own
     Xinerama puts every screen at 0, 0."""
 
-    def __init__(self, window_manager=False, **kwargs):
-        kwargs.update(width=3840, height=1200)
-        super().__init__(**kwargs)
-        self.anfitrion, self.nombre_anfitrion = self.proc, self.name
-        self.proc = None
-        v._x11.XCloseDisplay(self._dpy)
-        self._dpy = None
+    def __init__(self, gestor_de_ventanas=False, **opciones):
+        opciones.update(width=3840, height=1200)
+        super().__init__(**opciones)
+        self.anfitrion, self.nombre_anfitrion = self.proceso, self.nombre
+        self.proceso = None
+        v._x11.XCloseDisplay(self._conexion)
+        self._conexion = None
         try:
             leer, escribir = v.os.pipe()
             try:
-                self.proc = subprocess.Popen(
+                self.proceso = subprocess.Popen(
                     ["Xephyr", "-displayfd", str(escribir), "-noreset", "-nolisten", "tcp",
                      "+xinerama", "-extension", "RANDR", "-screen", "1920x1200x24+0+0",
                      "-screen", "1920x1200x24+1920+0"],
-                    pass_fds=(escribir,), env=self.env, stdout=subprocess.DEVNULL,
+                    pass_fds=(escribir,), env=self.entorno, stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL, start_new_session=True)
                 v.os.close(escribir)
                 escribir = None
@@ -304,22 +304,22 @@ class DosMonitores(v.Display):
                 if escribir is not None:
                     v.os.close(escribir)
                 v.os.close(leer)
-            self.name = ":" + numero.decode().strip()
-            self.env = dict(self.env, DISPLAY=self.name)
-            subprocess.run(["xset", "r", "rate", "250", "30"], env=self.env, check=True,
-                           timeout=v.DEFAULT_TIMEOUT)
-            self._dpy = v._x11.XOpenDisplay(self.name.encode())
-            if not self._dpy:
-                raise RuntimeError("cannot connect to " + self.name)
-            self.root = v._x11.XDefaultRootWindow(self._dpy)
-            if window_manager:
-                self._start_manager(v.DEFAULT_TIMEOUT)
+            self.nombre = ":" + numero.decode().strip()
+            self.entorno = dict(self.entorno, DISPLAY=self.nombre)
+            subprocess.run(["xset", "r", "rate", "250", "30"], env=self.entorno, check=True,
+                           timeout=v.PLAZO)
+            self._conexion = v._x11.XOpenDisplay(self.nombre.encode())
+            if not self._conexion:
+                raise RuntimeError("cannot connect to " + self.nombre)
+            self.raiz = v._x11.XDefaultRootWindow(self._conexion)
+            if gestor_de_ventanas:
+                self._iniciar_gestor(v.PLAZO)
         except BaseException:
-            self.close()
+            self.cerrar()
             raise
 
-    def close(self):
-        super().close()
+    def cerrar(self):
+        super().cerrar()
         if self.anfitrion is not None and self.anfitrion.poll() is None:
             self.anfitrion.terminate()
             self.anfitrion.wait(10)
@@ -334,7 +334,7 @@ class SegundoMonitor(PremisaWine):
 
     @classmethod
     def crear_pantalla(cls):
-        return DosMonitores(**cls.display_options)
+        return DosMonitores(**cls.opciones_de_pantalla)
 
     def test_the_window_stays_on_the_monitor_windows_moved_it_to(self):
         """WM_DPICHANGED with the rectangle Windows suggests on the second
@@ -350,24 +350,24 @@ class SegundoMonitor(PremisaWine):
             self.skipTest("this Wine gives the second monitor the rectangle %s, not the X "
                           "server's (1920, 0, 3840, 1200)" % (monitores[1][0],))
         segundo = monitores[1][2]
-        game = self.empezar(1)
-        origen = self.ver_ventana(game, 1, 96)
+        juego = self.empezar(1)
+        origen = self.ver_ventana(juego, 1, 96)
         self.assertLess(origen[0], segundo[0], "the window opens on the first monitor")
         for dpi, n, izquierda in ((192, 2, segundo[2] - 1000), (96, 1, segundo[0] + 300)):
             with self.subTest(dpi=dpi):
                 rectangulo = (izquierda, 100, izquierda + 700 * n, 100 + 500 * n)
-                self.reescalada(game, dpi, n, *rectangulo, cuadro=False)
-                x, y = game.origin
-                self.assertEqual(self.ver_ventana(game, n, 96), (x, y),
+                self.reescalada(juego, dpi, n, *rectangulo, cuadro=False)
+                x, y = juego.origen
+                self.assertEqual(self.ver_ventana(juego, n, 96), (x, y),
                                  "the client area's place to Windows and to X")
-                self.assertTrue(segundo[0] <= x and x + v.WIDTH * n <= segundo[2] and
-                                segundo[1] <= y and y + v.HEIGHT * n <= segundo[3],
+                self.assertTrue(segundo[0] <= x and x + v.ANCHO * n <= segundo[2] and
+                                segundo[1] <= y and y + v.ALTO * n <= segundo[3],
                                 "the window's client area at %s, %d x %d, not within the second "
-                                "monitor's work area %s" % ((x, y), v.WIDTH * n, v.HEIGHT * n,
+                                "monitor's work area %s" % ((x, y), v.ANCHO * n, v.ALTO * n,
                                                             segundo))
                 if n == 1:
                     # The frame's corner at the rectangle's: the client area just inside it.
                     self.assertTrue(izquierda <= x <= izquierda + 50 and 100 <= y <= 150,
                                     "the client area at %s, its frame not at the suggested %s"
                                     % ((x, y), (izquierda, 100)))
-        self.assertEqual(game.esc_until_exit(), 0)
+        self.assertEqual(juego.esc_hasta_salir(), 0)

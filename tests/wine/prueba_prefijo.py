@@ -1,4 +1,4 @@
-"""wine.Prefix against a wineboot that fails as a busy machine's does.
+"""wine.Prefijo against a wineboot that fails as a busy machine's does.
 
     prueba_prefijo.py
 
@@ -66,21 +66,21 @@ class Reintento(unittest.TestCase):
                 os.environ["FALLOS"] = str(fallos)
                 os.environ["CUENTA"] = self.cuenta + str(fallos)
                 with contextlib.redirect_stderr(io.StringIO()) as notas:
-                    prefijo = wine.Prefix(None)
+                    prefijo = wine.Prefijo(None)
                 try:
                     self.assertEqual(self.llamadas(), fallos + 1)
                     self.assertEqual(notas.getvalue().count("making a fresh one"), fallos)
                     self.assertTrue(os.path.isdir(prefijo.drive_c))
                     self.assertEqual(self.nuevas(), {prefijo.temp})
                 finally:
-                    prefijo.close()
+                    prefijo.cerrar()
                 self.assertEqual(self.nuevas(), set())
 
     def test_nunca_arranca(self):
         os.environ["FALLOS"] = str(wine.INTENTOS)
         with self.assertRaises(wine.PrefijoFallido) as e, \
                 contextlib.redirect_stderr(io.StringIO()):
-            wine.Prefix(None)
+            wine.Prefijo(None)
         self.assertIn("kernel32.dll", str(e.exception))
         self.assertEqual(self.llamadas(), wine.INTENTOS)
         self.assertEqual(self.nuevas(), set())

@@ -54,10 +54,10 @@ def nombrados(texto):
     return set(re.findall(r"[\w-]+\.(?:txt|exe|pcx)\b", texto))
 
 
-def icono_de_ventana(display, ventana, lado):
+def icono_de_ventana(pantalla, ventana, lado):
     """The ARGB pixels of the window's _NET_WM_ICON of that size, or None."""
     r = subprocess.run(["xprop", "-id", str(ventana), "-notype", "32c", "_NET_WM_ICON"],
-                       env=display.env, capture_output=True, text=True, check=True)
+                       env=pantalla.entorno, capture_output=True, text=True, check=True)
     if "=" not in r.stdout:
         return None
     valores = [int(x) for x in re.findall(r"\d+", r.stdout.split("=", 1)[1])]
@@ -71,19 +71,19 @@ def icono_de_ventana(display, ventana, lado):
 
 
 class Zip(unittest.TestCase):
-    build = linux = sonda = None
+    construccion = linux = sonda = None
     de_linux = None  # the Linux build's first frame, once taken
 
     @classmethod
     def setUpClass(cls):
-        cls.display = v.Display()
-        cls.prefix = None
+        cls.pantalla = v.Pantalla()
+        cls.prefijo_wine = None
         cls.temp = tempfile.mkdtemp(prefix="gravane-zip-")
         try:
-            cls.prefix = wine.Prefix(cls.display)
+            cls.prefijo_wine = wine.Prefijo(cls.pantalla)
             # Unpacked "anywhere": a folder with spaces, far from the build.
             cls.destino = os.path.join(cls.temp, "Some games folder")
-            with zipfile.ZipFile(os.path.join(cls.build, CARPETA + ".zip")) as z:
+            with zipfile.ZipFile(os.path.join(cls.construccion, CARPETA + ".zip")) as z:
                 cls.nombres = z.namelist()
                 z.extractall(cls.destino)
             cls.juego = os.path.join(cls.destino, CARPETA)
@@ -93,52 +93,52 @@ class Zip(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        if cls.prefix is not None:
-            cls.prefix.close()
-        cls.display.close()
+        if cls.prefijo_wine is not None:
+            cls.prefijo_wine.cerrar()
+        cls.pantalla.cerrar()
         shutil.rmtree(cls.temp, ignore_errors=True)
 
     def jugar(self, carpeta, exe="gravane.exe"):
         """The gravane.exe of `carpeta` started by Wine from there, as a double
         click starts it from its folder; or `exe`, by a path Wine understands,
         started from `carpeta`."""
-        lanzador = wine.lanzador(tempfile.mkdtemp(dir=self.temp), self.prefix, exe)
-        game = v.Game(self.display, lanzador, workdir=carpeta)
-        self.addCleanup(game.close)
-        return game
+        lanzador = wine.lanzador(tempfile.mkdtemp(dir=self.temp), self.prefijo_wine, exe)
+        juego = v.Juego(self.pantalla, lanzador, carpeta_de_trabajo=carpeta)
+        self.addCleanup(juego.cerrar)
+        return juego
 
     def primer_cuadro_de_linux(self):
         """The Linux build's first frame, taken once, before a test starts its
         own game (which plays on meanwhile)."""
         if Zip.de_linux is None:
-            with v.Game(self.display, self.linux, os.path.join(RAIZ, "assets")) as linux:
-                linux.wait_window()
-                linux.focus()
-                Zip.de_linux = linux.wait_screen(v.is_game_frame,
-                                                 what="the Linux build's first frame")
-                linux.close_button()
-                self.assertEqual(linux.wait_exit(), 0)
+            with v.Juego(self.pantalla, self.linux, os.path.join(RAIZ, "assets")) as linux:
+                linux.esperar_ventana()
+                linux.enfocar()
+                Zip.de_linux = linux.esperar_pantalla(v.es_cuadro_de_juego,
+                                                 que="the Linux build's first frame")
+                linux.boton_cerrar()
+                self.assertEqual(linux.esperar_salida(), 0)
         return Zip.de_linux
 
-    def esperar_imagen_de_linux(self, game):
+    def esperar_imagen_de_linux(self, juego):
         """Waits for the game to show the Linux build's unchanging picture,
         fonts and all; if it never comes, the last frame is kept and reported."""
         de_linux = self.primer_cuadro_de_linux()
         ultima = []
 
-        def distintos(shot):
-            ultima[:] = [shot]
+        def distintos(captura):
+            ultima[:] = [captura]
             return [(x, y, c, de_linux.pixel(x, y))
-                    for x, y, c in shot.pixels(0, 0, v.WIDTH - 1, v.HEIGHT - 1)
+                    for x, y, c in captura.pixeles(0, 0, v.ANCHO - 1, v.ALTO - 1)
                     if fija(x, y) and c != de_linux.pixel(x, y)]
         try:
-            game.wait_screen(lambda s: v.is_game_frame(s) and not distintos(s),
-                             what="the Linux build's unchanging picture")
-        except v.TimeoutExpired:
+            juego.esperar_pantalla(lambda s: v.es_cuadro_de_juego(s) and not distintos(s),
+                             que="the Linux build's unchanging picture")
+        except v.TiempoAgotado:
             if not ultima:
                 raise
             diferencia = distintos(ultima[0])
-            ultima[0].save_png(os.path.join(tempfile.gettempdir(), "gravane-windows-distinto.png"))
+            ultima[0].guardar_png(os.path.join(tempfile.gettempdir(), "gravane-windows-distinto.png"))
             self.fail("%d pixels differ: %s" % (len(diferencia), diferencia[:10]))
 
     def copia_del_juego(self):
@@ -152,7 +152,7 @@ class Zip(unittest.TestCase):
         esperados = {"gravane.exe", "fuente.pcx", "fuente2.pcx", "FONTS-LICENSE.txt",
                      "README.txt", "LICENSE.txt"}
         self.assertEqual(sorted(self.nombres), sorted(CARPETA + "/" + n for n in esperados))
-        for nombre, origen in (("gravane.exe", os.path.join(self.build, "gravane.exe")),
+        for nombre, origen in (("gravane.exe", os.path.join(self.construccion, "gravane.exe")),
                                ("fuente.pcx", os.path.join(RAIZ, "assets", "fuente.pcx")),
                                ("fuente2.pcx", os.path.join(RAIZ, "assets", "fuente2.pcx"))):
             with open(os.path.join(self.juego, nombre), "rb") as a, open(origen, "rb") as b:
@@ -176,10 +176,10 @@ class Zip(unittest.TestCase):
 
     def test_texts_have_windows_line_ends_and_entries_the_commit_s_time(self):
         # (entry, the text it is made from)
-        casos = [("README.txt", os.path.join(self.build, "paquete", "README.txt")),
+        casos = [("README.txt", os.path.join(self.construccion, "paquete", "README.txt")),
                  ("LICENSE.txt", os.path.join(RAIZ, "LICENSE")),
                  ("FONTS-LICENSE.txt", os.path.join(RAIZ, "assets", "LICENCIA-FUENTES.txt"))]
-        with zipfile.ZipFile(os.path.join(self.build, CARPETA + ".zip")) as z:
+        with zipfile.ZipFile(os.path.join(self.construccion, CARPETA + ".zip")) as z:
             for nombre, origen in casos:
                 with self.subTest(nombre=nombre), open(origen, "rb") as f:
                     datos = z.read(CARPETA + "/" + nombre)
@@ -196,14 +196,14 @@ class Zip(unittest.TestCase):
             # Zip times are in steps of two seconds.
             fecha = time.gmtime(fecha_del_commit())
             esperada = tuple(fecha[:5]) + (fecha.tm_sec - fecha.tm_sec % 2,)
-            for info in z.infolist():
-                with self.subTest(entrada=info.filename):
-                    self.assertEqual(info.date_time, esperada)
+            for datos_info in z.infolist():
+                with self.subTest(entrada=datos_info.filename):
+                    self.assertEqual(datos_info.date_time, esperada)
 
     def test_exe_carries_version_and_icon(self):
-        r = self.prefix.wine([self.sonda, "recursos",
+        r = self.prefijo_wine.wine([self.sonda, "recursos",
                               "Z:" + os.path.join(self.juego, "gravane.exe").replace("/", "\\")],
-                             check=False)
+                             comprobar=False)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         version = dict(l.split(" ", 2)[1:] for l in r.stdout.splitlines()
                        if l.startswith("version "))
@@ -228,9 +228,9 @@ class Zip(unittest.TestCase):
         self.assertEqual(lados, [16, 24, 32, 48, 64, 128, 256])
 
     def test_exe_carries_its_manifest(self):
-        r = self.prefix.wine([self.sonda, "recursos",
+        r = self.prefijo_wine.wine([self.sonda, "recursos",
                               "Z:" + os.path.join(self.juego, "gravane.exe").replace("/", "\\")],
-                             check=False)
+                             comprobar=False)
         texto = "\n".join(l.rstrip("\r")[len("manifiesto "):] for l in r.stdout.splitlines()
                           if l.startswith("manifiesto "))
         self.assertTrue(texto, "the exe has no manifest:\n" + r.stdout)
@@ -274,15 +274,15 @@ class Zip(unittest.TestCase):
 
     def test_window_and_picture_are_the_linux_builds(self):
         self.primer_cuadro_de_linux()
-        game = self.jugar(self.juego)
-        game.wait_window()
-        self.assertEqual(game.title(), v.TITLE)
-        self.assertEqual(game.geometry(), (v.WIDTH, v.HEIGHT))
-        game.wait_screen(v.is_game_frame, what="the first frame")
+        juego = self.jugar(self.juego)
+        juego.esperar_ventana()
+        self.assertEqual(juego.titulo(), v.TITULO)
+        self.assertEqual(juego.geometria(), (v.ANCHO, v.ALTO))
+        juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame")
 
         # The first frames may still be reaching the screen: the picture is
         # waited for.
-        self.esperar_imagen_de_linux(game)
+        self.esperar_imagen_de_linux(juego)
 
         # The window shows the exe's icon, which Wine scales from the nearest
         # size (the 32-pixel drawing itself, now that the exe holds one).
@@ -290,7 +290,7 @@ class Zip(unittest.TestCase):
                    for n in os.listdir(os.path.join(RAIZ, "pkg/linux/icons"))
                    if n.startswith("gravane-")}
         lado = min(l for l in dibujos if l >= 32)
-        icono = icono_de_ventana(self.display, game.window, 32)
+        icono = icono_de_ventana(self.pantalla, juego.ventana, 32)
         self.assertIsNotNone(icono, "the window has no 32 x 32 icon")
         referencia = subprocess.run(
             ["convert", dibujos[lado],
@@ -303,8 +303,8 @@ class Zip(unittest.TestCase):
                       for s, i in ((16, 0), (8, 1), (0, 2))]
         self.assertLess(sum(diferencia) / len(diferencia), 30, "the icon's colours are not the game's")
 
-        game.close_button()
-        self.assertEqual(game.wait_exit(), 0)
+        juego.boton_cerrar()
+        self.assertEqual(juego.esperar_salida(), 0)
 
     def test_exe_started_from_another_folder_reads_the_fonts_beside_it(self):
         # As from a command prompt elsewhere, or a shortcut whose "Start in"
@@ -313,36 +313,36 @@ class Zip(unittest.TestCase):
         self.primer_cuadro_de_linux()
         otra = tempfile.mkdtemp(dir=self.temp)
         exe = "Z:" + os.path.join(self.juego, "gravane.exe").replace("/", "\\")
-        game = self.jugar(otra, exe)
-        game.wait_window()
-        game.wait_screen(v.is_game_frame, what="the first frame")
-        self.esperar_imagen_de_linux(game)
+        juego = self.jugar(otra, exe)
+        juego.esperar_ventana()
+        juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame")
+        self.esperar_imagen_de_linux(juego)
         self.assertEqual(os.listdir(otra), [])
-        game.close_button()
-        self.assertEqual(game.wait_exit(), 0)
+        juego.boton_cerrar()
+        self.assertEqual(juego.esperar_salida(), 0)
 
     def test_missing_fonts_give_the_message_box_and_minus_one(self):
         for quitada in ("fuente.pcx", "fuente2.pcx"):
             with self.subTest(quitada=quitada):
                 carpeta = self.copia_del_juego()
                 os.remove(os.path.join(carpeta, quitada))
-                game = self.jugar(carpeta)
-                caja = wine.esperar_caja(self.prefix, self.sonda, game)
+                juego = self.jugar(carpeta)
+                caja = wine.esperar_caja(self.prefijo_wine, self.sonda, juego)
                 self.assertEqual(caja["textos"], [wine.MENSAJE])
                 self.assertEqual(list(caja["botones"]), ["OK"])
                 # The box waits for the player.
                 time.sleep(1)
-                self.assertTrue(game.running(), "the game did not wait for the box")
-                wine.pulsar_ok(self.display, caja)
+                self.assertTrue(juego.en_marcha(), "the game did not wait for the box")
+                wine.pulsar_ok(self.pantalla, caja)
                 # exit(-1): Wine passes the low byte on, as Linux does.
-                self.assertEqual(game.wait_exit(), 255)
-                self.assertIn("gravane: " + wine.MENSAJE, game.stderr())
+                self.assertEqual(juego.esperar_salida(), 255)
+                self.assertIn("gravane: " + wine.MENSAJE, juego.salida_de_errores())
 
 
 if __name__ == "__main__":
     if len(sys.argv) < 4:
         sys.exit("usage: %s BUILD_WINDOWS LINUX_GAME SONDA_EXE [unittest options]" % sys.argv[0])
-    Zip.build = os.path.abspath(sys.argv[1])
+    Zip.construccion = os.path.abspath(sys.argv[1])
     Zip.linux = os.path.abspath(sys.argv[2])
     Zip.sonda = "Z:" + os.path.abspath(sys.argv[3]).replace("/", "\\")
     unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)

@@ -29,15 +29,15 @@ import wine
 import ventana as v  # on the path through wine
 
 
-def main():
+def principal():
     gestor = sys.argv[1:2] == ["--gestor"]
     if gestor:
         del sys.argv[1]
     if len(sys.argv) < 4:
         sys.exit("usage: %s [--gestor] GRAVANE_EXE FONTS TEST..." % sys.argv[0])
     exe, fuentes = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    prefix = wine.Prefix()
-    wine.prefijo = prefix  # for the modules that change its settings
+    prefijo_wine = wine.Prefijo()
+    wine.prefijo = prefijo_wine  # for the modules that change its settings
     # The probe the Windows stage builds beside the exe, for the modules that use it.
     sonda = os.path.join(os.path.dirname(exe), "pruebas", "sonda.exe")
     wine.sonda = "Z:" + sonda.replace("/", "\\") if os.path.exists(sonda) else None
@@ -46,21 +46,21 @@ def main():
         # The exe reads the fonts of its own folder: a copy of it beside them.
         juego = os.path.join(carpeta, "juego")
         os.mkdir(juego)
-        for nombre in ("gravane.exe",) + v.FONT_FILES:
+        for nombre in ("gravane.exe",) + v.ARCHIVOS_FUENTE:
             shutil.copy(exe if nombre == "gravane.exe" else os.path.join(fuentes, nombre), juego)
         copia = os.path.join(juego, "gravane.exe")
-        v.GameTestCase.binary = wine.lanzador(carpeta, prefix, "Z:" + copia.replace("/", "\\"))
-        v.GameTestCase.fonts = fuentes
-        v.Game.focus = wine.dar_teclado_con_gestor if gestor else wine.dar_teclado
+        v.CasoDeJuego.binario = wine.lanzador(carpeta, prefijo_wine, "Z:" + copia.replace("/", "\\"))
+        v.CasoDeJuego.fuentes = fuentes
+        v.Juego.enfocar = wine.dar_teclado_con_gestor if gestor else wine.dar_teclado
         if gestor:
-            v.GameTestCase.display_options = {"window_manager": True}
+            v.CasoDeJuego.opciones_de_pantalla = {"gestor_de_ventanas": True}
         pruebas = unittest.defaultTestLoader.loadTestsFromNames(sys.argv[3:])
         resultado = unittest.TextTestRunner(verbosity=2).run(pruebas)
     finally:
-        prefix.close()
+        prefijo_wine.cerrar()
         shutil.rmtree(carpeta, ignore_errors=True)
     sys.exit(0 if resultado.wasSuccessful() else 1)
 
 
 if __name__ == "__main__":
-    main()
+    principal()

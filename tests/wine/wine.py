@@ -4,7 +4,7 @@ Prefix      a fresh WINEPREFIX in a temporary folder (wineboot -i; made again
             when it fails to start), its environment, and wineserver -k plus
             removal on close().
 lanzador()  a small script that runs a Windows program under Wine from its
-            working folder, to stand where ventana.Game expects a binary.
+            working folder, to stand where ventana.Juego expects a binary.
 cajas()     the message boxes open on Wine's desktop: title, texts and the
             screen rectangle of each button, read by sonda.exe (cross-built
             from sonda.c).
@@ -53,17 +53,17 @@ prefijo = None
 sonda = None
 
 
-class Prefix:
+class Prefijo:
     """A fresh Wine prefix, ready to run programs on `display` (None: no display)."""
 
-    def __init__(self, display=None, timeout=600):
+    def __init__(self, pantalla=None, plazo=600):
         for intento in range(1, INTENTOS + 1):
             try:
                 if intento == 1:
-                    self._crear(display, timeout)
+                    self._crear(pantalla, plazo)
                 else:
                     with _uno_a_la_vez:
-                        self._crear(display, timeout)
+                        self._crear(pantalla, plazo)
                 return
             except AssertionError as e:
                 if intento == INTENTOS:
@@ -72,62 +72,62 @@ class Prefix:
                 print("wine.py: making a Wine prefix failed (try %d of %d), making a fresh one:\n%s"
                       % (intento, INTENTOS, e), file=sys.stderr, flush=True)
 
-    def _crear(self, display, timeout):
+    def _crear(self, pantalla, plazo):
         self.temp = tempfile.mkdtemp(prefix="gravane-wine-")
-        self.path = os.path.join(self.temp, "prefijo")
-        if display is not None:
-            self.env = dict(display.env)
+        self.ruta = os.path.join(self.temp, "prefijo")
+        if pantalla is not None:
+            self.entorno = dict(pantalla.entorno)
         else:
             # None means none: not the caller's own screen, where Wine's "configuration is
             # being updated" box would show.
-            self.env = {k: v for k, v in os.environ.items()
+            self.entorno = {k: v for k, v in os.environ.items()
                         if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        self.env.update(ENTORNO)
-        self.env["WINEPREFIX"] = self.path
+        self.entorno.update(ENTORNO)
+        self.entorno["WINEPREFIX"] = self.ruta
         # Wine keeps its own files under HOME as well; keep them in the temporary folder.
-        self.env["XDG_CACHE_HOME"] = os.path.join(self.temp, "cache")
-        self.env["XDG_DATA_HOME"] = os.path.join(self.temp, "datos")
-        self.env["XDG_CONFIG_HOME"] = os.path.join(self.temp, "config")
+        self.entorno["XDG_CACHE_HOME"] = os.path.join(self.temp, "cache")
+        self.entorno["XDG_DATA_HOME"] = os.path.join(self.temp, "datos")
+        self.entorno["XDG_CONFIG_HOME"] = os.path.join(self.temp, "config")
         try:
-            self.run(["wineboot", "-i"], timeout=timeout)
-            self.run(["wineserver", "-w"], timeout=timeout)
+            self.ejecutar(["wineboot", "-i"], plazo=plazo)
+            self.ejecutar(["wineserver", "-w"], plazo=plazo)
         except BaseException:
-            self.close()
+            self.cerrar()
             raise
-        self.drive_c = os.path.join(self.path, "drive_c")
+        self.drive_c = os.path.join(self.ruta, "drive_c")
 
-    def run(self, command, timeout=300, check=True, cwd=None, env=None):
+    def ejecutar(self, comando, plazo=300, comprobar=True, carpeta=None, entorno=None):
         """Runs a command in the prefix (`env` added to its environment); its
         output goes through files, not pipes, since Wine's own processes
         started on the way keep inherited pipes open long after the command
         has ended."""
         with tempfile.TemporaryFile() as salida, tempfile.TemporaryFile() as errores:
-            r = subprocess.run(command, env=dict(self.env, **(env or {})), cwd=cwd, stdin=subprocess.DEVNULL, stdout=salida,
-                               stderr=errores, timeout=timeout)
+            r = subprocess.run(comando, env=dict(self.entorno, **(entorno or {})), cwd=carpeta, stdin=subprocess.DEVNULL, stdout=salida,
+                               stderr=errores, timeout=plazo)
             salida.seek(0)
             errores.seek(0)
             r.stdout = salida.read().decode(errors="replace")
             r.stderr = errores.read().decode(errors="replace")
-        if check and r.returncode != 0:
+        if comprobar and r.returncode != 0:
             raise AssertionError("%s ended with status %d:\n%s%s"
-                                 % (command, r.returncode, r.stdout, r.stderr))
+                                 % (comando, r.returncode, r.stdout, r.stderr))
         return r
 
-    def wine(self, args, **kwargs):
-        return self.run(["wine"] + list(args), **kwargs)
+    def wine(self, args, **opciones):
+        return self.ejecutar(["wine"] + list(args), **opciones)
 
-    def unix_path(self, windows_path):
+    def ruta_unix(self, ruta_windows):
         """The Unix path of a C:\\ path of this prefix."""
-        assert windows_path[:3].upper() == "C:\\", windows_path
-        return os.path.join(self.drive_c, *windows_path[3:].split("\\"))
+        assert ruta_windows[:3].upper() == "C:\\", ruta_windows
+        return os.path.join(self.drive_c, *ruta_windows[3:].split("\\"))
 
-    def close(self):
+    def cerrar(self):
         try:
-            subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
+            subprocess.run(["wineserver", "-k"], env=self.entorno, timeout=30,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         except (OSError, subprocess.TimeoutExpired):
             pass
-        quitar_carpeta_del_servidor(self.path)
+        quitar_carpeta_del_servidor(self.ruta)
         shutil.rmtree(self.temp, ignore_errors=True)
 
 
@@ -149,7 +149,7 @@ def quitar_carpeta_del_servidor(prefijo):
             pass
 
 
-def lanzador(carpeta, prefix, programa, *args):
+def lanzador(carpeta, prefijo_wine, programa, *args):
     """Writes a script into `carpeta` that runs `programa` (a Windows program
     by a path Wine understands) under Wine in `prefix`, with its current
     folder as the program's working folder; returns its path."""
@@ -159,40 +159,40 @@ def lanzador(carpeta, prefix, programa, *args):
         f.write("#!/bin/sh\n")
         for nombre in ("WINEPREFIX",) + tuple(ENTORNO) + ("XDG_CACHE_HOME", "XDG_DATA_HOME",
                                                            "XDG_CONFIG_HOME"):
-            f.write("export %s='%s'\n" % (nombre, prefix.env[nombre]))
+            f.write("export %s='%s'\n" % (nombre, prefijo_wine.entorno[nombre]))
         f.write("exec wine %s\n" % citado)
     os.chmod(ruta, 0o755)
     return ruta
 
 
-def clic(display, x, y):
+def clic(pantalla, x, y):
     """Press and release of button 1 at root position (x, y), 100 ms apart."""
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1", "sleep", "0.1",
-                    "mouseup", "1"], env=display.env, check=True, timeout=20)
+                    "mouseup", "1"], env=pantalla.entorno, check=True, timeout=20)
 
 
-def dar_teclado(game):
+def dar_teclado(juego):
     """Gives a Wine window the keyboard: a click inside it, near its bottom-right
     corner, away from everything the tests look at."""
-    ox, oy = game.origin
-    clic(game.display, ox + v.WIDTH - 4, oy + v.HEIGHT - 4)
+    ox, oy = juego.origen
+    clic(juego.pantalla, ox + v.ANCHO - 4, oy + v.ALTO - 4)
 
 
-def dar_teclado_con_gestor(game):
+def dar_teclado_con_gestor(juego):
     """Under a window manager the focus goes through it: the window is
     activated, its client area's place read anew (the frame moved it), and
     then clicked as dar_teclado() does."""
-    subprocess.run(["xdotool", "windowactivate", "--sync", str(game.window)],
-                   env=game.display.env, check=True, stderr=subprocess.DEVNULL, timeout=20)
-    v.wait_for(lambda: "=" in game.xprop("_NET_FRAME_EXTENTS"), what="the frame's extents")
-    game.origin = game.display.origin_of(game.window)
-    dar_teclado(game)
+    subprocess.run(["xdotool", "windowactivate", "--sync", str(juego.ventana)],
+                   env=juego.pantalla.entorno, check=True, stderr=subprocess.DEVNULL, timeout=20)
+    v.esperar_a(lambda: "=" in juego.xprop("_NET_FRAME_EXTENTS"), que="the frame's extents")
+    juego.origen = juego.pantalla.origen_de(juego.ventana)
+    dar_teclado(juego)
 
 
-def cajas(prefix, sonda, env=None):
+def cajas(prefijo_wine, sonda, entorno=None):
     """[{"titulo": str, "textos": [str], "botones": {text: (x, y) centre}}] of
     the message boxes now open."""
-    r = prefix.wine([sonda, "cajas"], check=False, timeout=60, env=env)
+    r = prefijo_wine.wine([sonda, "cajas"], comprobar=False, plazo=60, entorno=entorno)
     lista = []
     for linea in r.stdout.splitlines():
         palabra, _, resto = linea.rstrip("\r").partition(" ")
@@ -207,25 +207,25 @@ def cajas(prefix, sonda, env=None):
     return lista
 
 
-def esperar_caja(prefix, sonda, game=None, timeout=v.DEFAULT_TIMEOUT):
+def esperar_caja(prefijo_wine, sonda, juego=None, plazo=v.PLAZO):
     """Waits for one message box and returns it (see cajas())."""
     def una():
-        if game is not None and game.proc.poll() is not None:
+        if juego is not None and juego.proceso.poll() is not None:
             raise AssertionError("the game ended (status %d) before its message box showed:\n%s"
-                                 % (game.proc.returncode, game.stderr()))
-        hay = cajas(prefix, sonda)
+                                 % (juego.proceso.returncode, juego.salida_de_errores()))
+        hay = cajas(prefijo_wine, sonda)
         return hay[0] if hay else None
-    return v.wait_for(una, timeout, interval=0.2, what="a message box")
+    return v.esperar_a(una, plazo, intervalo=0.2, que="a message box")
 
 
-def pulsar_ok(display, caja):
+def pulsar_ok(pantalla, caja):
     """Clicks the box's OK button as a player does."""
     x, y = caja["botones"]["OK"]
-    clic(display, x, y)
+    clic(pantalla, x, y)
 
 
-def limpiar_ventanas(game):
+def limpiar_ventanas(juego):
     """Kills a game still running at the end of a test; its prefix stays usable."""
-    if game.running():
-        game.close()
+    if juego.en_marcha():
+        juego.cerrar()
         time.sleep(0.2)

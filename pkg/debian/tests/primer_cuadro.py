@@ -126,7 +126,7 @@ def servidor_x():
         registro.close()
 
 
-def main():
+def principal():
     xvfb, pantalla = servidor_x()
     os.environ["DISPLAY"] = pantalla
     print("ok: Xvfb on " + pantalla)
@@ -160,13 +160,13 @@ def probar():
                 pixel = pixeles(id_ventana)
                 if pixel is None:
                     return False
-                ultimo[:] = [(que, xy, pixel(*xy), color) for xy, color, que in PUNTOS]
+                ultimo[:] = [(que, posicion, pixel(*posicion), color) for posicion, color, que in PUNTOS]
                 return all(visto == color for _, _, visto, color in ultimo)
             try:
                 esperar(cuadro, "first frame", juego)
             except SystemExit:
-                for que, xy, visto, color in ultimo:
-                    print("%s at %s: %s, expected %s" % (que, xy, visto, color), file=sys.stderr)
+                for que, posicion, visto, color in ultimo:
+                    print("%s at %s: %s, expected %s" % (que, posicion, visto, color), file=sys.stderr)
                 raise
             print("ok: the first frame: " + "; ".join(sorted({q for _, _, q in PUNTOS})))
         finally:
@@ -179,4 +179,4 @@ def probar():
 
 
 if __name__ == "__main__":
-    main()
+    principal()
