@@ -277,7 +277,7 @@ class DosMonitores(v.Pantalla):
     Xinerama puts every screen at 0, 0."""
 
     def __init__(self, gestor_de_ventanas=False, **opciones):
-        opciones.update(width=3840, height=1200)
+        opciones.update(ancho=3840, alto=1200)
         super().__init__(**opciones)
         self.anfitrion, self.nombre_anfitrion = self.proceso, self.nombre
         self.proceso = None

@@ -75,8 +75,9 @@ def principal():
         # Windows that has none.
         sin = os.path.join(carpeta, "sin-xinput")
         os.mkdir(sin)
-        apagadas = types.SimpleNamespace(env=dict(prefijo_wine.entorno, WINEDLLOVERRIDES=prefijo_wine.entorno[
-            "WINEDLLOVERRIDES"] + ";xinput1_4,xinput1_3,xinput9_1_0=d"))
+        apagadas = types.SimpleNamespace(entorno=dict(
+            prefijo_wine.entorno,
+            WINEDLLOVERRIDES=prefijo_wine.entorno["WINEDLLOVERRIDES"] + ";xinput1_4,xinput1_3,xinput9_1_0=d"))
         MandoWine.sin_xinput = wine.lanzador(sin, apagadas, "Z:" + copia.replace("/", "\\"))
         v.CasoDeJuego.fuentes = fuentes
         v.Juego.enfocar = wine.dar_teclado
