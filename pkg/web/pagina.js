@@ -813,6 +813,10 @@
   // when another page takes the new one reloads too.
   var trabajador = "serviceWorker" in navigator && window.isSecureContext ?
     navigator.serviceWorker : null;
+  // Only a page that a release already served at its load can be offered a
+  // newer one: on a first visit the worker installing is this page's own,
+  // which a busy browser may still show as waiting once it has taken the page.
+  var servidaAlCargar = !!(trabajador && trabajador.controller);
 
   function tomarVersion(nuevo) {
     recargaPropia = true;
@@ -833,7 +837,7 @@
   function vigilarVersiones(registro) {
     var vigilar = function (nuevo) {
       var listo = function () {
-        if (nuevo.state === "installed" && trabajador.controller) {
+        if (nuevo.state === "installed" && servidaAlCargar && nuevo !== trabajador.controller) {
           ofrecerVersion(nuevo);
         }
       };

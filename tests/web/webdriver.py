@@ -22,6 +22,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import time
 import urllib.error
 import urllib.request
@@ -81,6 +82,9 @@ class WebKit:
     def __init__(self, ancho=1360, alto=960):
         self.proceso = None
         self.sesion = None
+        # The browser's data (service workers, caches, storage) in a folder of
+        # this session's own: a session never meets what another left.
+        self._datos = tempfile.mkdtemp(prefix="gravane-webkit-")
         self.pantalla = Pantalla(ancho + 400, alto + 400)
         try:
             for intento in range(3):
@@ -111,7 +115,11 @@ class WebKit:
     def _arrancar(self):
         self.puerto = puerto_libre()
         self.proceso = subprocess.Popen(
-            [PROGRAMA, "--host=127.0.0.1", "--port=%d" % self.puerto], env=self.pantalla.entorno,
+            [PROGRAMA, "--host=127.0.0.1", "--port=%d" % self.puerto],
+            env=dict(self.pantalla.entorno, HOME=self._datos,
+                     XDG_DATA_HOME=os.path.join(self._datos, "datos"),
+                     XDG_CACHE_HOME=os.path.join(self._datos, "cache"),
+                     XDG_CONFIG_HOME=os.path.join(self._datos, "config")),
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
 
@@ -208,3 +216,4 @@ class WebKit:
         if self.pantalla is not None:
             self.pantalla.cerrar()
             self.pantalla = None
+        shutil.rmtree(self._datos, ignore_errors=True)
