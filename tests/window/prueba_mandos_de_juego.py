@@ -125,10 +125,25 @@ class MandosDeJuego(v.CasoDeJuego):
             self.banco.soltar(numero, boton)
 
     def derecha_por_teclado(self, juego):
-        """The keyboard's Right moves the piece one column."""
+        """The keyboard's Right moves the piece one column. A pad found gone
+        during play pauses the game, as pulling it out does: where SDL sees
+        a device vanish without udev's word (Debian 13's does, 12's does
+        not), that pause may come at any moment, and the keyboard's P ends
+        it before Right goes on."""
         antes = v.columna_izquierda(pieza(juego.capturar()))
-        juego.pulsar_hasta("Right", lambda s: len(pieza(s)) == 4 and
-                         v.columna_izquierda(pieza(s)) == antes + 1, que="the keyboard's Right")
+
+        def movida(s):
+            return len(pieza(s)) == 4 and v.columna_izquierda(pieza(s)) == antes + 1
+        for _ in range(3):
+            s = juego.pulsar_hasta("Right", lambda s: movida(s) or v.esta_en_pausa(s),
+                                   que="the keyboard's Right")
+            if not v.esta_en_pausa(s):
+                return
+            juego.pulsar_hasta("P", lambda s: not v.esta_en_pausa(s),
+                               que="the keyboard's P ending the pause")
+            if movida(juego.capturar()):
+                return
+        self.fail("the game paused again at each of the keyboard's Right presses")
 
     def assertPocoEnStderr(self, juego):
         lineas = juego.salida_de_errores().splitlines()
