@@ -18,18 +18,6 @@ import ventana as v
 REINTENTO = 2.0  # seconds a press is held before it is made again
 
 
-def pieza(captura):
-    """The cells of the only piece on the board (the first one of a game)."""
-    tablero = captura.tablero()
-    v.tipo_unico(tablero)
-    return tablero
-
-
-def sin_etiqueta(s):
-    """The "Paused" label erased."""
-    return s.contar(v.FONDO, *v.ETIQUETA_PAUSA) == 91 * 28
-
-
 def partida_nueva(s):
     """A new game's frame: the game-over box gone, the board empty but for
     the falling piece (the last game's board shows a moment first, where the
@@ -101,11 +89,11 @@ class CasosMando:
         """The first piece wholly in view, its lowest block on `fila` or lower,
         brought there by the d-pad's Down; its cells."""
         def listo(s):
-            p = pieza(s)
+            p = v.pieza(s)
             return len(p) == 4 and v.fila_mas_baja(p) >= fila
         while not listo(juego.capturar()):
-            self.pulsar_hasta(juego, "DPAD_DOWN", lambda s: len(pieza(s)) == 4, "the piece")
-        return pieza(juego.esperar_pantalla(listo, plazo=5, que="the piece in view"))
+            self.pulsar_hasta(juego, "DPAD_DOWN", lambda s: len(v.pieza(s)) == 4, "the piece")
+        return v.pieza(juego.esperar_pantalla(listo, plazo=5, que="the piece in view"))
 
     def perder(self, juego):
         """The d-pad's Down held until the pieces stack up to the top."""
@@ -124,24 +112,24 @@ class CasosMando:
         pasos = [("DPAD_LEFT", -1), ("DPAD_RIGHT", +1), ((-32768, 0), -1), ((32767, 0), +1),
                  ("A", "turn"), ("DPAD_UP", "turn"), ((0, 32767), "down")]
         for accion, cambio in pasos:
-            ahora = pieza(juego.capturar())
+            ahora = v.pieza(juego.capturar())
             if cambio == "turn":
                 esperada = v.girada_a_la_derecha(ahora)
                 if esperada == v.normalizar(ahora):  # the square: a turn shows nothing
                     continue
-                condicion = lambda s: len(pieza(s)) == 4 and v.normalizar(pieza(s)) == esperada
+                condicion = lambda s: len(v.pieza(s)) == 4 and v.normalizar(v.pieza(s)) == esperada
             elif cambio == "down":
                 fila = v.fila_mas_baja(ahora)
-                condicion = lambda s: len(pieza(s)) == 4 and v.fila_mas_baja(pieza(s)) > fila
+                condicion = lambda s: len(v.pieza(s)) == 4 and v.fila_mas_baja(v.pieza(s)) > fila
             else:
-                condicion = lambda s: len(pieza(s)) == 4 and \
-                    v.columna_izquierda(pieza(s)) == columna + cambio
+                condicion = lambda s: len(v.pieza(s)) == 4 and \
+                    v.columna_izquierda(v.pieza(s)) == columna + cambio
             que = "%s: %s" % (accion, cambio)
             if isinstance(accion, tuple):
                 captura = self.inclinar_hasta(juego, accion[0], accion[1], condicion, que)
             else:
                 captura = self.pulsar_hasta(juego, accion, condicion, que)
-            columna = v.columna_izquierda(pieza(captura))
+            columna = v.columna_izquierda(v.pieza(captura))
         self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_start_pauses_and_resumes_back_quits_the_pause(self):
@@ -155,7 +143,7 @@ class CasosMando:
             self.pad.soltar(self.numero, boton)
         time.sleep(0.3)
         self.assertEqual(juego.capturar().ventana(), quieta.ventana(), "something moved")
-        captura = self.pulsar_hasta(juego, "START", sin_etiqueta, "the label erased")
+        captura = self.pulsar_hasta(juego, "START", v.pausa_borrada, "the label erased")
         juego.esperar_pantalla(lambda s: s.tablero() != captura.tablero(), que="the piece falling again")
         self.pulsar_hasta(juego, "START", v.esta_en_pausa, "the pause again")
         self.assertEqual(self.pulsar_hasta_salir(juego, "BACK"), 0)
@@ -168,8 +156,8 @@ class CasosMando:
             time.sleep(0.5)
             self.pad.soltar(self.numero, boton)
         # A still plays: the pad was seen, and the game goes on.
-        antes = pieza(juego.capturar())
-        self.pulsar_hasta(juego, "DPAD_LEFT", lambda s: v.columna_izquierda(pieza(s)) < v.columna_izquierda(antes),
+        antes = v.pieza(juego.capturar())
+        self.pulsar_hasta(juego, "DPAD_LEFT", lambda s: v.columna_izquierda(v.pieza(s)) < v.columna_izquierda(antes),
                           "a move after B and Back")
         self.assertTrue(juego.en_marcha(), "B or Back ended the game")
         self.assertEqual(juego.esc_hasta_salir(), 0)
@@ -183,12 +171,12 @@ class CasosMando:
 
     def test_plugged_in_after_start_and_pulled_out_in_play(self):
         juego = self.iniciar_juego()
-        antes = pieza(juego.esperar_pantalla(lambda s: len(pieza(s)) == 4, que="the first piece"))
+        antes = v.pieza(juego.esperar_pantalla(lambda s: len(v.pieza(s)) == 4, que="the first piece"))
         self.enchufar()
-        self.pulsar_hasta(juego, "DPAD_RIGHT", lambda s: len(pieza(s)) == 4 and
-                          v.columna_izquierda(pieza(s)) > v.columna_izquierda(antes), "a move by a pad plugged in")
+        self.pulsar_hasta(juego, "DPAD_RIGHT", lambda s: len(v.pieza(s)) == 4 and
+                          v.columna_izquierda(v.pieza(s)) > v.columna_izquierda(antes), "a move by a pad plugged in")
         # Pulled out during play: the game goes into its pause, and P resumes.
         self.pad.desenchufar(self.numero)
         juego.esperar_pantalla(v.esta_en_pausa, que="the pause after the pad went")
-        juego.pulsar_hasta("p", sin_etiqueta, que="the label erased by P")
+        juego.pulsar_hasta("p", v.pausa_borrada, que="the label erased by P")
         self.assertEqual(juego.esc_hasta_salir(), 0)

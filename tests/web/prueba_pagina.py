@@ -182,12 +182,6 @@ def captura(pagina, nombre):
             f.write(w.base64.b64decode(r["data"]))
 
 
-def pieza(foto):
-    tablero = foto.tablero()
-    v.tipo_unico(tablero)
-    return tablero
-
-
 def rect(juego, selector):
     """(x, y, width, height) of an element, or None when it is not shown."""
     return juego.pagina.evaluar(
@@ -391,10 +385,10 @@ class Pagina(v.CasoDeJuego):
         anfitrion.toque("touchEnd", [])
         juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame in the frame")
         self.assertEqual(anfitrion.evaluar("scrollY"), 0, "the focus scrolled the host")
-        antes = pieza(juego.capturar())
+        antes = v.pieza(juego.capturar())
         for tecla in ("Down", "space", "Down"):
             juego.pulsar(tecla)
-        juego.esperar_pantalla(lambda s: pieza(s) != antes, que="the piece moved by the keys")
+        juego.esperar_pantalla(lambda s: v.pieza(s) != antes, que="the piece moved by the keys")
         self.assertEqual(anfitrion.evaluar("scrollY"), 0, "the keys scrolled the host")
         for ancho, alto, escala in MARCOS:
             with self.subTest(frame=(ancho, alto)):
@@ -442,10 +436,10 @@ class Pagina(v.CasoDeJuego):
         x, y, a, b = anfitrion.evaluar(RECT_MARCO)
         clic(anfitrion, x + a / 2, y + b / 2)
         juego.esperar_pantalla(v.es_cuadro_de_juego, que="the first frame after the click")
-        antes = pieza(juego.capturar())
+        antes = v.pieza(juego.capturar())
         for tecla in DESPLAZAN:
             juego.pulsar(tecla)
-        juego.esperar_pantalla(lambda s: pieza(s) != antes, que="the piece moved by the keys")
+        juego.esperar_pantalla(lambda s: v.pieza(s) != antes, que="the piece moved by the keys")
         self.assertEqual(anfitrion.evaluar("scrollY"), 1400, "the keys scrolled the host")
 
         def dichos():
@@ -478,8 +472,8 @@ class Pagina(v.CasoDeJuego):
                    que="Tab to leave the game")
         v.esperar_a(lambda: marco.evaluar(aviso), que="the hint to click the game")
         captura(anfitrion, "portal-sin-teclas")
-        antes = pieza(juego.capturar())
-        juego.esperar_pantalla(lambda s: pieza(s) != antes, que="the game playing on")
+        antes = v.pieza(juego.capturar())
+        juego.esperar_pantalla(lambda s: v.pieza(s) != antes, que="the game playing on")
         clic(anfitrion, x + a / 2, y + b / 2)
         v.esperar_a(lambda: not marco.evaluar(aviso), que="the hint gone with the keys back")
 
@@ -625,10 +619,10 @@ class Pagina(v.CasoDeJuego):
         juego.pulsar("Escape")
         juego.pagina.esperar("document.fullscreenElement === null", que="fullscreen left by Esc")
         # Still playing: a key still moves the piece.
-        antes = pieza(juego.capturar())
+        antes = v.pieza(juego.capturar())
         juego.pulsar("Down")
         juego.pulsar("Down")
-        juego.esperar_pantalla(lambda s: pieza(s) != antes, que="the game still playing")
+        juego.esperar_pantalla(lambda s: v.pieza(s) != antes, que="the game still playing")
         self.assertEqual(juego.pagina.evaluar("document.body.dataset.estado"), "jugando")
         self.assertEqual(juego.esc_hasta_salir(), 0)
 
@@ -653,14 +647,14 @@ class Pagina(v.CasoDeJuego):
             pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
             pagina.esperar("document.body.dataset.estado === 'jugando'",
                            que="the game begun once shown")
-            antes = v.esperar_a(lambda: (lambda s: s if v.es_cuadro_de_juego(s) and pieza(s) else None)(
+            antes = v.esperar_a(lambda: (lambda s: s if v.es_cuadro_de_juego(s) and v.pieza(s) else None)(
                 pantalla()), que="a piece falling")
             pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=False)
             oculta_un_rato()
             pagina.enviar("Emulation.setFocusEmulationEnabled", enabled=True)
             quieta = v.esperar_a(lambda: (lambda s: s if v.esta_en_pausa(s) else None)(pantalla()),
                                 que="the pause once shown")
-            self.assertLessEqual(v.fila_mas_baja(pieza(quieta)) - v.fila_mas_baja(pieza(antes)), 1,
+            self.assertLessEqual(v.fila_mas_baja(v.pieza(quieta)) - v.fila_mas_baja(v.pieza(antes)), 1,
                                  "the piece fell while hidden")
             pagina.tecla("p", True)
             pagina.tecla("p", False)
@@ -725,23 +719,23 @@ class Pagina(v.CasoDeJuego):
                 juego.pagina.toque("touchEnd", [])
 
         def en_vista(s):
-            p = pieza(s)
+            p = v.pieza(s)
             return len(p) == 4 and v.fila_mas_baja(p) >= 6
-        foto = tocar_hasta("t-bajar", lambda s: v.fila_mas_baja(pieza(s)) >= 3, "Down by touch")
+        foto = tocar_hasta("t-bajar", lambda s: v.fila_mas_baja(v.pieza(s)) >= 3, "Down by touch")
         if not en_vista(foto):
             foto = juego.esperar_pantalla(en_vista, que="the piece in view")
-        columna = v.columna_izquierda(pieza(foto))
-        foto = tocar_hasta("t-izquierda", lambda s: v.columna_izquierda(pieza(s)) == columna - 1, "one left")
-        antes = pieza(foto)
+        columna = v.columna_izquierda(v.pieza(foto))
+        foto = tocar_hasta("t-izquierda", lambda s: v.columna_izquierda(v.pieza(s)) == columna - 1, "one left")
+        antes = v.pieza(foto)
         forma = v.girada_a_la_derecha(antes)
-        foto = tocar_hasta("t-girar", lambda s: len(pieza(s)) == 4 and
-                           v.normalizar(pieza(s)) == forma, "the turn by touch")
+        foto = tocar_hasta("t-girar", lambda s: len(v.pieza(s)) == 4 and
+                           v.normalizar(v.pieza(s)) == forma, "the turn by touch")
         foto = tocar_hasta("t-pausa", v.esta_en_pausa, "the pause by touch")
         tocar_hasta("t-pausa", lambda s: not v.esta_en_pausa(s), "the pause ended by touch")
         # Held, the button repeats as a held key does: the piece to the wall.
         juego.pagina.toque("touchStart", [centro("t-derecha")])
         try:
-            juego.esperar_pantalla(lambda s: v.columna_derecha(pieza(s)) == 9, que="held right to the wall")
+            juego.esperar_pantalla(lambda s: v.columna_derecha(v.pieza(s)) == 9, que="held right to the wall")
         finally:
             juego.pagina.toque("touchEnd", [])
         # Down held to the end of the game; Enter starts a new one.
@@ -788,9 +782,9 @@ class Pagina(v.CasoDeJuego):
         dialogo = v.esperar_a(lambda: dialogos(), que="the question before leaving")[0]
         self.assertEqual(dialogo["type"], "beforeunload")
         juego.pagina.enviar("Page.handleJavaScriptDialog", accept=False)
-        antes = pieza(juego.capturar())
+        antes = v.pieza(juego.capturar())
         juego.pulsar("Down")
-        juego.esperar_pantalla(lambda s: pieza(s) != antes, que="the game still playing")
+        juego.esperar_pantalla(lambda s: v.pieza(s) != antes, que="the game still playing")
         self.assertEqual(juego.esc_hasta_salir(), 0)
         self.assertRegex(juego.pagina.evaluar("document.getElementById('fin-puntos').textContent"),
                          r"^Your score: [1-9]\d*$")

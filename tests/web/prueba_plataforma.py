@@ -42,14 +42,8 @@ COMPARAR_CON_LA_MEMORIA = """(() => {
 })()""" % w.LIENZO
 
 
-def pieza(captura):
-    tablero = captura.tablero()
-    v.tipo_unico(tablero)
-    return tablero
-
-
 def en_vista(captura):
-    p = pieza(captura)
+    p = v.pieza(captura)
     return len(p) == 4 and v.fila_mas_baja(p) >= 2
 
 
@@ -96,14 +90,14 @@ class Plataforma(v.CasoDeJuego):
         for que, tocar in casos:
             with self.subTest(que):
                 juego, captura = self.pieza_en_vista()
-                p = pieza(captura)
+                p = v.pieza(captura)
                 izquierda, derecha = v.columna_izquierda(p), 9 - v.columna_derecha(p)
                 self.assertGreater(izquierda + derecha, 0)
                 tocar(juego, "Left", izquierda)
-                juego.esperar_pantalla(lambda s: v.columna_izquierda(pieza(s)) == 0, que="%d left" % izquierda)
+                juego.esperar_pantalla(lambda s: v.columna_izquierda(v.pieza(s)) == 0, que="%d left" % izquierda)
                 derecha += izquierda
                 tocar(juego, "Right", derecha)
-                juego.esperar_pantalla(lambda s: v.columna_derecha(pieza(s)) == 9,
+                juego.esperar_pantalla(lambda s: v.columna_derecha(v.pieza(s)) == 9,
                                   que="%d right" % derecha)
                 self.assertEqual(juego.esc_hasta_salir(), 0)
                 juego.cerrar()

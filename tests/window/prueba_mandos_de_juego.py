@@ -22,16 +22,6 @@ SEMILLA = v.SEMILLA_SIETE
 CUADRO = (200, 150, 480, 320)
 
 
-def pieza(captura):
-    tablero = captura.tablero()
-    v.tipo_unico(tablero)
-    return tablero
-
-
-def sin_etiqueta(s):
-    return s.contar(v.FONDO, *v.ETIQUETA_PAUSA) == 91 * 28
-
-
 def pad_raro(numero):
     """A pad no mapping knows: a stick's buttons, an axis of no range and a
     throttle resting at its lowest."""
@@ -95,19 +85,19 @@ class MandosDeJuego(v.CasoDeJuego):
     def en_vista(self, juego):
         """The first piece wholly in view, low enough for every turn: its cells."""
         def listo(s):
-            p = pieza(s)
+            p = v.pieza(s)
             return len(p) == 4 and v.fila_mas_baja(p) >= 6
         while not listo(juego.capturar()):
             juego.pulsar("Down")
-        return pieza(juego.esperar_pantalla(listo, plazo=5, que="the piece in view"))
+        return v.pieza(juego.esperar_pantalla(listo, plazo=5, que="the piece in view"))
 
     def en_pared(self, lado):
         borde = v.columna_izquierda if lado == "left" else v.columna_derecha
         pared = 0 if lado == "left" else v.COLUMNAS - 1
-        return lambda s: len(pieza(s)) == 4 and borde(pieza(s)) == pared
+        return lambda s: len(v.pieza(s)) == 4 and borde(v.pieza(s)) == pared
 
     def girada(self, forma):
-        return lambda s: len(pieza(s)) == 4 and v.normalizar(pieza(s)) != forma
+        return lambda s: len(v.pieza(s)) == 4 and v.normalizar(v.pieza(s)) != forma
 
     def perder(self, juego, numero):
         """The pad's Down held until the pieces stack up and the box shows."""
@@ -130,10 +120,10 @@ class MandosDeJuego(v.CasoDeJuego):
         a device vanish without udev's word (Debian 13's does, 12's does
         not), that pause may come at any moment, and the keyboard's P ends
         it before Right goes on."""
-        antes = v.columna_izquierda(pieza(juego.capturar()))
+        antes = v.columna_izquierda(v.pieza(juego.capturar()))
 
         def movida(s):
-            return len(pieza(s)) == 4 and v.columna_izquierda(pieza(s)) == antes + 1
+            return len(v.pieza(s)) == 4 and v.columna_izquierda(v.pieza(s)) == antes + 1
         for _ in range(3):
             s = juego.pulsar_hasta("Right", lambda s: movida(s) or v.esta_en_pausa(s),
                                    que="the keyboard's Right")
@@ -163,16 +153,16 @@ class MandosDeJuego(v.CasoDeJuego):
         ]
         for entrada, llega in pasos:
             if llega == "turn":
-                llega = self.girada(v.normalizar(pieza(juego.capturar())))
+                llega = self.girada(v.normalizar(v.pieza(juego.capturar())))
             if isinstance(entrada, tuple):
                 self.inclinar_hasta(juego, pad, entrada[0], entrada[1], llega, que=str(entrada))
             else:
                 self.sostener(juego, pad, entrada, llega, que=entrada)
         # Down: ten rows sooner than gravity's nine periods bring them.
-        fila = v.fila_mas_baja(pieza(juego.capturar()))
+        fila = v.fila_mas_baja(v.pieza(juego.capturar()))
         inicio = time.monotonic()
-        self.sostener(juego, pad, "DPAD_DOWN", lambda s: len(pieza(s)) == 4 and
-                      v.fila_mas_baja(pieza(s)) >= min(fila + 10, 21) or len(pieza(s)) != 4,
+        self.sostener(juego, pad, "DPAD_DOWN", lambda s: len(v.pieza(s)) == 4 and
+                      v.fila_mas_baja(v.pieza(s)) >= min(fila + 10, 21) or len(v.pieza(s)) != 4,
                       que="the piece ten rows lower")
         self.assertLess(time.monotonic() - inicio, 9 * 0.6, "only gravity brought it down")
         self.assertEqual(juego.esc_hasta_salir(), 0)
@@ -187,9 +177,9 @@ class MandosDeJuego(v.CasoDeJuego):
         botones = ("B", "BACK", "X", "Y", "LB", "RB", "GUIDE", "LSTICK", "RSTICK")
         for boton in botones:
             self.banco.pulsar(pad, boton)
-        inicio = pieza(juego.capturar())
+        inicio = v.pieza(juego.capturar())
         time.sleep(1.5)
-        ahora = pieza(juego.capturar())
+        ahora = v.pieza(juego.capturar())
         self.assertTrue(juego.en_marcha(), "B or Back ended the game")
         self.assertFalse(v.esta_en_pausa(juego.capturar()))
         if len(ahora) == 4 and len(inicio) == 4:
@@ -204,7 +194,7 @@ class MandosDeJuego(v.CasoDeJuego):
     def test_a_held_direction_repeats_after_250_ms_then_every_33(self):
         juego, pad = self.empezar()
         self.en_vista(juego)
-        columna = v.columna_izquierda(pieza(juego.capturar()))
+        columna = v.columna_izquierda(v.pieza(juego.capturar()))
         self.assertGreaterEqual(columna, 3)
         # Each shot, taken after the press was written, can show no more moves
         # than the repeat has made by the time the shot ends, whatever the
@@ -216,7 +206,7 @@ class MandosDeJuego(v.CasoDeJuego):
             while True:
                 captura = juego.capturar()
                 despues = time.monotonic() - pulsado
-                celdas = pieza(captura)
+                celdas = v.pieza(captura)
                 if len(celdas) == 4:
                     vistas.append((despues, columna - v.columna_izquierda(celdas)))
                     if v.columna_izquierda(celdas) == 0:
@@ -238,13 +228,13 @@ class MandosDeJuego(v.CasoDeJuego):
         self.sostener(juego, pad, "DPAD_LEFT", self.en_pared("left"), que="the pad read")
         self.banco.desenchufar(pad)
         juego.esperar_pantalla(v.esta_en_pausa, que="the pause, the pad pulled out")
-        captura = juego.pulsar_hasta("p", sin_etiqueta, que="P ending the pause")
+        captura = juego.pulsar_hasta("p", v.pausa_borrada, que="P ending the pause")
         juego.esperar_pantalla(lambda s: s.tablero() != captura.tablero(), que="the piece falling again")
         # A pad plugged in at any time plays at once; Start pauses and resumes.
         pad = self.enchufar()
         self.sostener(juego, pad, "START", v.esta_en_pausa, que="Start's pause")
         self.sostener(juego, pad, "B", lambda s: True, que="B in the pause")
-        self.sostener(juego, pad, "START", sin_etiqueta, que="Start ending the pause")
+        self.sostener(juego, pad, "START", v.pausa_borrada, que="Start ending the pause")
         self.sostener(juego, pad, "START", v.esta_en_pausa, que="Start's pause again")
         self.assertEqual(self.salir(juego, pad, "BACK"), 0)
         self.assertPocoEnStderr(juego)
@@ -261,7 +251,7 @@ class MandosDeJuego(v.CasoDeJuego):
         self.derecha_por_teclado(juego)
         self.banco.desenchufar(dos)
         juego.esperar_pantalla(v.esta_en_pausa, que="the pause, one pad pulled out")
-        self.sostener(juego, uno, "START", sin_etiqueta, que="the other pad's Start")
+        self.sostener(juego, uno, "START", v.pausa_borrada, que="the other pad's Start")
         self.assertEqual(juego.esc_hasta_salir(), 0)
 
     # ---- the game-over box

@@ -7,11 +7,6 @@ import ventana as v
 CUADRO = (200, 150, 480, 320)     # the fill of the game-over box
 
 
-def sin_etiqueta(s):
-    """The "Paused" label erased."""
-    return s.contar(v.FONDO, *v.ETIQUETA_PAUSA) == 91 * 28
-
-
 class PausaYFin(v.CasoDeJuego):
     def pausar(self, juego):
         return juego.pulsar_hasta("p", v.esta_en_pausa, que="the pause label", sin_cambios=v.SIN_CAMBIOS)
@@ -33,7 +28,7 @@ class PausaYFin(v.CasoDeJuego):
         juego.pulsar("Left")  # other keys are not looked at while paused
         time.sleep(0.3)
         self.assertEqual(juego.capturar().ventana(), quieta.ventana(), "something moved")
-        captura = juego.pulsar_hasta("p", sin_etiqueta, que="the label erased")
+        captura = juego.pulsar_hasta("p", v.pausa_borrada, que="the label erased")
         # Play goes on: gravity moves the piece again.
         juego.esperar_pantalla(lambda s: s.tablero() != captura.tablero(), que="the piece falling again")
         self.assertEqual(v.columna_izquierda(juego.capturar().tablero()), v.columna_izquierda(quieta.tablero()))
@@ -79,7 +74,7 @@ class PausaYFin(v.CasoDeJuego):
         if en_entrada:  # the first frame was taken before any step: a score of 0
             self.assertEqual(captura.region(40, 100, 220, 200), cero)
 
-        juego.pulsar_hasta("p", sin_etiqueta, que="the label erased")
+        juego.pulsar_hasta("p", v.pausa_borrada, que="the label erased")
         self.assertEqual(juego.esc_hasta_salir(), 0)
 
     def test_esc_quits_from_the_game_over_box(self):

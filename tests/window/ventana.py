@@ -1172,6 +1172,14 @@ def tipo_unico(tablero):
     return tipos.pop()
 
 
+def pieza(captura):
+    """The cells of the only piece on the board (the first one of a game);
+    AssertionError if the board shows several kinds or none."""
+    tablero = captura.tablero()
+    tipo_unico(tablero)
+    return tablero
+
+
 # What changes from frame to frame: the playfield, the score's digits and the
 # next piece. Everything else is the unchanging picture, the same from any build.
 CAMBIANTE = [(TABLERO_X, TABLERO_Y, TABLERO_X + CELDA * COLUMNAS - 1,
@@ -1207,6 +1215,12 @@ MARCO_FIN = [(x, y) for x in range(199, 482) for y in (149, 321)] + \
 def esta_en_pausa(captura):
     """The whole "Paused" label is on the screen."""
     return captura.contar(SCORE, *ETIQUETA_PAUSA) == PIXELES_PAUSA
+
+
+def pausa_borrada(captura):
+    """The "Paused" label's place is all background again."""
+    x0, y0, x1, y1 = ETIQUETA_PAUSA
+    return captura.contar(FONDO, x0, y0, x1, y1) == (x1 - x0 + 1) * (y1 - y0 + 1)
 
 
 def hay_cuadro_de_fin(captura):

@@ -37,8 +37,8 @@ class MandoWine(casos_mando.CasosMando, v.CasoDeJuego):
     def test_without_xinput_the_keys_play_and_the_pad_is_left_aside(self):
         self.binario = self.sin_xinput
         juego = self.con_pad()
-        antes = casos_mando.pieza(juego.esperar_pantalla(
-            lambda s: len(casos_mando.pieza(s)) == 4 and v.columna_izquierda(s.tablero()) > 0,
+        antes = v.pieza(juego.esperar_pantalla(
+            lambda s: len(v.pieza(s)) == 4 and v.columna_izquierda(s.tablero()) > 0,
             que="the first piece"))
         juego.pulsar_hasta("Left", lambda s: v.columna_izquierda(s.tablero()) < v.columna_izquierda(antes),
                          que="the piece moved by the keyboard")
