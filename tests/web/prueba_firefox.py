@@ -39,7 +39,9 @@ return [document.body.dataset.estado, document.body.dataset.escala || null,
         getComputedStyle(control).opacity === "0"];""" % w.LIENZO
 
 
-class Firefox(unittest.TestCase):
+class ConFirefox(unittest.TestCase):
+    """What every Firefox test shares: skipped without firefox-esr, the
+    page's folder, and the canvas read as a screenshot."""
     carpeta = None
 
     @classmethod
@@ -54,6 +56,9 @@ class Firefox(unittest.TestCase):
     def esperar(self, ff, condicion, que):
         return v.esperar_a(lambda: (lambda s: s if condicion(s) else None)(self.lienzo(ff)),
                           que=que)
+
+
+class Firefox(ConFirefox):
 
     def test_plays_pauses_and_shows_whole_pixels(self):
         with nav.Servidor(self.carpeta) as servidor, marioneta.Firefox(ANCHO, ALTO) as ff:

@@ -12,7 +12,6 @@ umockdev's preload library, so the browsers it starts share its test bed.
 """
 
 import os
-import shutil
 import sys
 import unittest
 
@@ -25,6 +24,7 @@ mando_falso.en_el_banco()  # runs this script again under the preload, when it i
 import ventana_web as w  # noqa: E402
 import navegador as nav  # noqa: E402
 import marioneta  # noqa: E402
+import prueba_firefox  # noqa: E402
 import casos_mando  # noqa: E402
 
 v = w.v
@@ -59,26 +59,15 @@ class MandoWeb(casos_mando.CasosMando, v.CasoDeJuego):
         juego.esperar_pantalla(v.es_cuadro_de_juego, que="the new game's first frame")
 
 
-class MandoFirefox(unittest.TestCase):
-    carpeta = None
+class MandoFirefox(prueba_firefox.ConFirefox):
     pad = None
-
-    @classmethod
-    def setUpClass(cls):
-        if shutil.which(marioneta.PROGRAMA) is None:
-            raise unittest.SkipTest("firefox-esr is not installed (Debian package firefox-esr)")
-
-    def lienzo(self, ff):
-        ancho, alto, datos = ff.guion("return " + w._LEER_LIENZO)
-        return w.captura_de_rgba(ancho, alto, w.rgba_de_tramos(w.base64.b64decode(datos)))
 
     def test_the_pad_moves_the_piece(self):
         numero = self.pad.enchufar()
         self.addCleanup(self.pad.desenchufar, numero)
         with nav.Servidor(self.carpeta) as servidor, marioneta.Firefox() as ff:
             ff.orden("WebDriver:Navigate", url=servidor.direccion)
-            v.esperar_a(lambda: self.lienzo(ff) if v.es_cuadro_de_juego(self.lienzo(ff)) else None,
-                       que="the first frame")
+            self.esperar(ff, v.es_cuadro_de_juego, "the first frame")
             pieza = v.esperar_a(lambda: (lambda b: b if len(b) == 4 and v.columna_izquierda(b) > 0 else
                                         None)(self.lienzo(ff).tablero()), que="the first piece")
             juego = _Lienzo(self, ff)
